@@ -1,0 +1,56 @@
+#pragma once
+
+#include "catalogue/bottree.h"
+#include "catalogue/pack.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packhound {
+
+class Catalogue;
+
+/// One nick taken for an offering bot, with the lines of its offer list in order of arrival.
+class Bot {
+public:
+    static constexpr std::size_t kMaxPacks = 52;
+    /// The channel argument only decides the bold mark: "^HIGHLIGHT^" comes from offer list files.
+    static constexpr std::string_view kHighlightChannel = "^HIGHLIGHT^";
+
+    Bot(Catalogue& catalogue, std::string_view channel, std::string_view nick);
+    ~Bot();
+    Bot(const Bot&) = delete;
+    Bot& operator=(const Bot&) = delete;
+
+    /// Whether the intake would look at this raw text at all.
+    bool accepts(std::string_view text) const;
+    /// Takes one line the bot said into the catalogue.
+    void intake(std::string_view text);
+    /// Expands or collapses the bot's entry from the program's side, without scrolling the view.
+    void setExpanded(bool on);
+    /// The user expanded or collapsed the bot's entry.
+    void expansionChanged(bool on);
+
+    BotTree& tree() const;
+
+    const std::string nick;
+    std::vector<std::unique_ptr<Pack>> packs;
+    Pack* lastPack = nullptr;
+    int numberedCount = 0;
+    std::int64_t askedAt = 0;
+    bool expanded = false;
+    TreeItem treeItem = TreeItem::None;
+    std::mutex lock;
+
+private:
+    Pack& create(std::string_view line, const Pack* anchor);
+    void updateEntry(bool news);
+
+    Catalogue& m_catalogue;
+};
+
+} // namespace packhound

@@ -1,0 +1,57 @@
+#include "catalogue/catalogue.h"
+
+namespace packhound {
+
+Catalogue::Catalogue(BotTree& tree, CatalogueHost& host) : m_tree(tree), m_host(host) {}
+
+Catalogue::~Catalogue() { clear(); }
+
+Bot* Catalogue::find(std::string_view nick) const {
+    const auto it = m_bots.find(nick);
+    return it == m_bots.end() ? nullptr : it->second.get();
+}
+
+Bot& Catalogue::addBot(std::string_view channel, std::string_view nick) {
+    if (Bot* known = find(nick))
+        return *known;
+    auto bot = std::make_unique<Bot>(*this, channel, nick);
+    Bot& created = *bot;
+    m_bots.emplace(std::string(nick), std::move(bot));
+    return created;
+}
+
+bool Catalogue::removeBot(std::string_view nick) {
+    const auto it = m_bots.find(nick);
+    if (it == m_bots.end())
+        return false;
+    // Out of the collection first, so that nothing the destruction triggers finds a dying bot.
+    std::unique_ptr<Bot> dying = std::move(it->second);
+    m_bots.erase(it);
+    dying.reset();
+    return true;
+}
+
+void Catalogue::clear() {
+    BotMap dying;
+    dying.swap(m_bots);
+    dying.clear();
+}
+
+void Catalogue::onChannelText(std::string_view nick, std::string_view text) {
+    if (nick.empty() || text.empty())
+        return;
+    if (Bot* bot = find(nick))
+        bot->intake(text);
+}
+
+void Catalogue::botCreated() {
+    ++m_botCount;
+    m_host.setProgressRange(m_botCount);
+}
+
+void Catalogue::botDestroyed() {
+    --m_botCount;
+    m_host.setProgressRange(m_botCount);
+}
+
+} // namespace packhound

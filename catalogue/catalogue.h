@@ -1,0 +1,55 @@
+#pragma once
+
+#include "catalogue/bot.h"
+#include "catalogue/bottree.h"
+#include "catalogue/cataloguehost.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace packhound {
+
+/// The bot collection `bots`: nick to Bot, compared byte for byte. It owns the bots, counts them
+/// for the progress bar, and routes what bots say to their intake.
+class Catalogue {
+public:
+    using BotMap = std::map<std::string, std::unique_ptr<Bot>, std::less<>>;
+
+    Catalogue(BotTree& tree, CatalogueHost& host);
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    Bot* find(std::string_view nick) const;
+    /// The bot of that nick, created when it is not yet known.
+    Bot& addBot(std::string_view channel, std::string_view nick);
+    /// Destroys the bot of that nick; false when there is none.
+    bool removeBot(std::string_view nick);
+    /// Destroys every bot.
+    void clear();
+
+    /// Text that a nick said: passed to its bot's intake when the nick is a known bot.
+    void onChannelText(std::string_view nick, std::string_view text);
+
+    const BotMap& bots() const { return m_bots; }
+    /// How many Bot records exist; the progress bar's range.
+    int botCount() const { return m_botCount; }
+
+    BotTree& tree() const { return m_tree; }
+    CatalogueHost& host() const { return m_host; }
+
+private:
+    friend class Bot;
+    void botCreated();
+    void botDestroyed();
+
+    BotTree& m_tree;
+    CatalogueHost& m_host;
+    BotMap m_bots;
+    int m_botCount = 0;
+};
+
+} // namespace packhound

@@ -1,0 +1,274 @@
+// The catalogue's records and intake, checked against both tree implementations.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/headlesshost.h"
+#include "tests/catalogue/treeharness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace packhound;
+using packhound::test::MemoryHarness;
+using packhound::test::QtHarness;
+
+namespace {
+
+template <class Harness>
+class CatalogueTest : public ::testing::Test {
+protected:
+    Harness harness;
+    std::int64_t clock = 1000;
+    HeadlessHost host{[this] { return clock; }};
+    Catalogue catalogue{harness.tree(), host};
+
+    Bot& bot(const std::string& nick = "Zed|dcc") { return catalogue.addBot("#chan", nick); }
+    void say(Bot& b, const std::vector<std::string>& lines) {
+        for (const auto& line : lines)
+            catalogue.onChannelText(b.nick, line);
+    }
+    std::string picture() const { return harness.picture(); }
+};
+
+using Harnesses = ::testing::Types<MemoryHarness, QtHarness>;
+class HarnessNames {
+public:
+    template <class T>
+    static std::string GetName(int) {
+        return std::is_same_v<T, MemoryHarness> ? "MemoryTree" : "QtBotTree";
+    }
+};
+TYPED_TEST_SUITE(CatalogueTest, Harnesses, HarnessNames);
+
+TYPED_TEST(CatalogueTest, NewBotIsDimmedWithImageZeroAndBoldOnlyForTheHighlightMark) {
+    this->catalogue.addBot("#chan", "a|dcc");
+    this->catalogue.addBot("UNKNOWN", "b|dcc");
+    this->catalogue.addBot("^HIGHLIGHT^", "c|dcc");
+    this->catalogue.addBot("^highlight^", "d|dcc");
+    EXPECT_EQ(this->picture(), "a|dcc [0 dim]\n"
+                               "b|dcc [0 dim]\n"
+                               "c|dcc [0 dim bold]\n"
+                               "d|dcc [0 dim]\n");
+    EXPECT_EQ(this->catalogue.botCount(), 4);
+    EXPECT_EQ(this->host.progress().maximum(), 4);
+}
+
+// The exchange with a collapsed bot while "Auto Expand" is 0, line by line: the tree, the log, the
+// progress bar and whether the change time was stamped.
+TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
+    struct Step {
+        std::string line;
+        std::string picture;
+        bool stamped;
+        std::string logged;
+    };
+    const std::string header1 = "** 3 packs ** 1 of 2 slots open";
+    const std::string header0 = "** 3 packs ** 0 of 2 slots open";
+    const std::vector<Step> steps = {
+        {header1, "Zed|dcc [1]\n  " + header1 + " [3]\n", true, ""},
+        {"#1 5x [1.1M] a.zip", "Zed|dcc [5]\n  " + header1 + " [3]\n  #1 5x [1.1M] a.zip [4]\n", true, ""},
+        {"^- the first file",
+         "Zed|dcc [5]\n  " + header1 + " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n", true, ""},
+        {"#2 3x [2.0M] b.zip",
+         "Zed|dcc [5]\n  " + header1 +
+             " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n",
+         true, ""},
+        {"Total Offered: 3.1 MB Total Transferred: 10 MB",
+         "Zed|dcc [5]\n  " + header1 +
+             " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n"
+             "  Total Offered: 3.1 MB Total Transferred: 10 MB [3]\n",
+         true, ""},
+        {header0,
+         "Zed|dcc [5]\n  " + header0 +
+             " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n"
+             "  Total Offered: 3.1 MB Total Transferred: 10 MB [3]\n",
+         false, ""},
+        {"#1 6x [1.1M] a.zip",
+         "Zed|dcc [5]\n  " + header0 +
+             " [3]\n  #1 6x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n"
+             "  Total Offered: 3.1 MB Total Transferred: 10 MB [3]\n",
+         true, ""},
+        {"^- the first file",
+         "Zed|dcc [5]\n  " + header0 +
+             " [3]\n  #1 6x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n"
+             "  Total Offered: 3.1 MB Total Transferred: 10 MB [3]\n",
+         true, ""},
+        {"Total Offered: 3.2 MB Total Transferred: 11 MB",
+         "Zed|dcc [5]\n  " + header0 +
+             " [3]\n  #1 6x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n"
+             "  Total Offered: 3.2 MB Total Transferred: 11 MB [3]\n",
+         true, ""},
+        {"thanks",
+         "Zed|dcc [5]\n  " + header0 +
+             " [3]\n  #1 6x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n"
+             "  Total Offered: 3.2 MB Total Transferred: 11 MB [3]\n",
+         false, "<Zed|dcc> thanks\r\n"},
+    };
+
+    Bot& zed = this->bot();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        const std::int64_t before = this->host.lastActivity();
+        const std::size_t logBefore = this->host.log().size();
+        ++this->clock;
+        this->say(zed, {step.line});
+        EXPECT_EQ(this->picture(), step.picture);
+        EXPECT_EQ(this->host.lastActivity(), step.stamped ? this->clock : before);
+        std::string logged;
+        for (std::size_t i = logBefore; i < this->host.log().size(); ++i)
+            logged += this->host.log()[i];
+        EXPECT_EQ(logged, step.logged);
+        EXPECT_EQ(this->host.progress().position(), 1) << "only the first pack moves the bar";
+        EXPECT_FALSE(this->harness.redrawSuspended());
+    }
+    EXPECT_EQ(zed.packs.size(), 5u);
+    EXPECT_EQ(zed.numberedCount, 2);
+    EXPECT_EQ(zed.lastPack, zed.packs.back().get());
+}
+
+TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
+    Bot& zed = this->bot();
+    this->say(zed, {"#1 5x [1.1M] a.zip", "#2 5x [1.1M] b.zip"});
+    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [5]\n");
+    zed.expansionChanged(true);
+    EXPECT_TRUE(zed.expanded);
+    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [1]\n");
+    this->say(zed, {"#3 5x [1.1M] c.zip"});
+    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [1]\n") << "an expanded bot never shows news";
+    zed.expansionChanged(false);
+    this->say(zed, {"hello there"});
+    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [5]\n") << "chatter keeps news set";
+
+    zed.setExpanded(true);
+    EXPECT_EQ(this->picture().substr(0, 17), "Zed|dcc [1 open]\n");
+    zed.setExpanded(false);
+    EXPECT_FALSE(zed.expanded);
+    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [1]\n");
+}
+
+TYPED_TEST(CatalogueTest, DirectEntriesSortHeadersNotesNumbersSummaries) {
+    Bot& zed = this->bot();
+    this->say(zed, {"#7 1x [1M] g.zip", "#2 1x [1M] b.zip", "** 2 packs **", "-= hi =-", "Total Offered: 2 MB"});
+    EXPECT_EQ(this->picture(), "Zed|dcc [5]\n"
+                               "  ** 2 packs ** [3]\n"
+                               "  -= hi =- [3]\n"
+                               "  #2 1x [1M] b.zip [4]\n"
+                               "  #7 1x [1M] g.zip [4]\n"
+                               "  Total Offered: 2 MB [3]\n");
+}
+
+TYPED_TEST(CatalogueTest, ContinuationNotesHangBelowTheirPackOnlyAfterANonNote) {
+    Bot& zed = this->bot();
+    this->say(zed, {"#5 1x [1M] e.zip", "^- mirror of pack five", "-= welcome =-", "^- mirror of pack six",
+                    "** 1 pack **", "x^ more about the header"});
+    // The first continuation follows a numbered pack and hangs below it; the second follows a
+    // note and becomes a direct entry; the third continues the header.
+    EXPECT_EQ(this->picture(), "Zed|dcc [5]\n"
+                               "  ** 1 pack ** [3]\n"
+                               "    x^ more about the header [3]\n"
+                               "  -= welcome =- [3]\n"
+                               "  ^- mirror of pack six [3]\n"
+                               "  #5 1x [1M] e.zip [4]\n"
+                               "    ^- mirror of pack five [3]\n");
+}
+
+TYPED_TEST(CatalogueTest, ANoteSimilarToAnyPackUpdatesItAndKeepsItsNumber) {
+    Bot& zed = this->bot();
+    this->say(zed, {"#3 2x [1M] file.zip", "-=#3 2x [1M] file.zip=-"});
+    ASSERT_EQ(zed.packs.size(), 1u);
+    EXPECT_EQ(zed.packs[0]->number, 3);
+    EXPECT_EQ(zed.packs[0]->text, "-=#3 2x [1M] file.zip=-");
+}
+
+TYPED_TEST(CatalogueTest, HeaderAfterAnOldestNoteIsCreatedEachTime) {
+    Bot& zed = this->bot();
+    this->say(zed, {"-= welcome =-", "** 2 packs **", "** 2 packs **"});
+    EXPECT_EQ(zed.packs.size(), 3u);
+}
+
+TYPED_TEST(CatalogueTest, AcceptsUpToFiftyTwoPacksThenDropsEverything) {
+    Bot& zed = this->bot();
+    for (int i = 1; i <= 51; ++i)
+        this->say(zed, {"#" + std::to_string(i) + " 1x [1M] f.zip"});
+    EXPECT_TRUE(zed.accepts("ab"));
+    EXPECT_FALSE(zed.accepts("a"));
+    EXPECT_FALSE(zed.accepts(""));
+    this->say(zed, {"#52 1x [1M] f.zip"});
+    EXPECT_EQ(zed.packs.size(), 52u);
+    EXPECT_FALSE(zed.accepts("ab"));
+    this->say(zed, {"#53 1x [1M] f.zip", "#1 9x [1M] f.zip", "hello there"});
+    EXPECT_EQ(zed.packs.size(), 52u);
+    EXPECT_EQ(zed.packs[0]->text, "#1 1x [1M] f.zip") << "a full bot takes no updates either";
+    EXPECT_TRUE(this->host.log().empty()) << "nor chatter";
+}
+
+TYPED_TEST(CatalogueTest, ShortLinesAndChatterReachOnlyTheLog) {
+    Bot& zed = this->bot();
+    this->say(zed, {"x", "\x02\x03", "#0 x", "see you at 12:30"});
+    EXPECT_EQ(this->host.log(),
+              (std::vector<std::string>{"<Zed|dcc> \r\n", "<Zed|dcc> #0 x\r\n", "<Zed|dcc> see you at 12:30\r\n"}));
+    EXPECT_EQ(this->picture(), "Zed|dcc [0 dim]\n");
+    EXPECT_EQ(this->host.lastActivity(), 0);
+}
+
+TYPED_TEST(CatalogueTest, ABotWithOnePackStepsTheBarAndReExpandsOnEveryLine) {
+    this->host.setAutoExpand(true);
+    this->catalogue.addBot("#chan", "other");
+    Bot& zed = this->bot();
+    this->say(zed, {"#1 5x [1.1M] a.zip"});
+    EXPECT_EQ(this->host.progress().position(), 1);
+    EXPECT_TRUE(zed.expanded);
+    zed.setExpanded(false);
+    this->say(zed, {"#1 6x [1.1M] a.zip"});
+    EXPECT_EQ(this->host.progress().position(), 2);
+    EXPECT_TRUE(zed.expanded);
+    this->say(zed, {"hello"});
+    EXPECT_EQ(this->host.progress().position(), 0) << "a step past the end starts again from the beginning";
+}
+
+TYPED_TEST(CatalogueTest, DestroyingABotRemovesItsEntriesAndLowersTheRange) {
+    Bot& zed = this->bot();
+    this->bot("Amy|dcc");
+    this->say(zed, {"#1 5x [1.1M] a.zip", "^- the first file", "** 1 pack **"});
+    EXPECT_EQ(this->host.progress().position(), 1);
+    ASSERT_TRUE(this->catalogue.removeBot("Zed|dcc"));
+    EXPECT_EQ(this->picture(), "Amy|dcc [0 dim]\n");
+    EXPECT_EQ(this->catalogue.botCount(), 1);
+    EXPECT_EQ(this->host.progress().maximum(), 1);
+    EXPECT_FALSE(this->catalogue.removeBot("Zed|dcc"));
+    this->catalogue.clear();
+    EXPECT_EQ(this->picture(), "");
+    EXPECT_EQ(this->host.progress().maximum(), 0);
+    EXPECT_EQ(this->host.progress().position(), 0) << "a shrinking range holds the bar at its end";
+}
+
+TYPED_TEST(CatalogueTest, ChannelTextReachesOnlyKnownNicksExactly) {
+    Bot& zed = this->bot();
+    this->catalogue.onChannelText("zed|dcc", "#1 5x [1.1M] a.zip");
+    this->catalogue.onChannelText("", "#1 5x [1.1M] a.zip");
+    this->catalogue.onChannelText("Zed|dcc", "");
+    this->catalogue.onChannelText("Stranger", "hello there");
+    EXPECT_TRUE(zed.packs.empty());
+    EXPECT_TRUE(this->host.log().empty());
+    this->catalogue.onChannelText("Zed|dcc", "#1 5x [1.1M] a.zip");
+    EXPECT_EQ(zed.packs.size(), 1u);
+}
+
+TYPED_TEST(CatalogueTest, AddingAKnownNickKeepsTheBot) {
+    Bot& first = this->bot();
+    Bot& again = this->catalogue.addBot("^HIGHLIGHT^", "Zed|dcc");
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(this->catalogue.botCount(), 1);
+    EXPECT_EQ(this->picture(), "Zed|dcc [0 dim]\n");
+}
+
+TYPED_TEST(CatalogueTest, EntriesCarryTheirRecords) {
+    Bot& zed = this->bot();
+    this->say(zed, {"#1 5x [1.1M] a.zip"});
+    BotTree& tree = this->harness.tree();
+    EXPECT_EQ(std::get<Bot*>(tree.record(zed.treeItem)), &zed);
+    EXPECT_EQ(std::get<Pack*>(tree.record(zed.packs[0]->treeItem)), zed.packs[0].get());
+}
+
+} // namespace
