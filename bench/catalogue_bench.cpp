@@ -1,0 +1,134 @@
+// Line handling and intake throughput, and the heap the catalogue needs for a burst of answers.
+
+#include "bench/offercorpus.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/headlesshost.h"
+#include "catalogue/intake.h"
+#include "catalogue/memorytree.h"
+#include "mainwindow/qtbottree.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counting allocator: the peak of live heap bytes during a burst is the memory figure we report.
+// It sees what goes through operator new; Qt keeps string storage in malloc, so for the Qt tree
+// the figure leaves out the QString copies of the texts.
+namespace {
+std::atomic<std::int64_t> g_live{0};
+std::atomic<std::int64_t> g_peak{0};
+
+void* countedAlloc(std::size_t size) {
+    void* p = std::malloc(size + 16);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    *static_cast<std::size_t*>(p) = size;
+    const std::int64_t live = g_live += static_cast<std::int64_t>(size);
+    std::int64_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+    return static_cast<char*>(p) + 16;
+}
+
+void countedFree(void* p) {
+    if (p == nullptr)
+        return;
+    char* base = static_cast<char*>(p) - 16;
+    g_live -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(base));
+    std::free(base);
+}
+} // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+
+namespace {
+
+using namespace packhound;
+
+void BM_NormaliseAndClassify(benchmark::State& state) {
+    const auto corpus = bench::mixedCorpus();
+    for (auto _ : state) {
+        for (const auto& raw : corpus)
+            benchmark::DoNotOptimize(classifyLine(normaliseLine(raw)));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.size()));
+    state.SetLabel("lines");
+}
+BENCHMARK(BM_NormaliseAndClassify);
+
+constexpr int kBots = 200;
+constexpr int kLinesPerBot = 52;
+
+std::vector<std::vector<std::string>> burst() {
+    std::vector<std::vector<std::string>> lists;
+    for (int bot = 0; bot < kBots; ++bot)
+        lists.push_back(bench::offerList(bot, kLinesPerBot));
+    return lists;
+}
+
+// Every bot answers its whole list; the catalogue and tree are built from nothing each round.
+template <class MakeTree>
+void runBurst(benchmark::State& state, MakeTree makeTree) {
+    const auto lists = burst();
+    std::int64_t peakBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::int64_t before = g_live.load();
+        g_peak = before;
+        state.ResumeTiming();
+        {
+            auto tree = makeTree();
+            HeadlessHost host([] { return std::int64_t{1}; });
+            Catalogue catalogue(*tree, host);
+            for (int bot = 0; bot < kBots; ++bot)
+                catalogue.addBot("#chan", "bot" + std::to_string(bot) + "|dcc");
+            for (int bot = 0; bot < kBots; ++bot) {
+                const std::string nick = "bot" + std::to_string(bot) + "|dcc";
+                for (const auto& line : lists[static_cast<std::size_t>(bot)])
+                    catalogue.onChannelText(nick, line);
+            }
+            benchmark::DoNotOptimize(catalogue.botCount());
+            state.PauseTiming();
+            peakBytes = std::max(peakBytes, g_peak.load() - before);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBots * kLinesPerBot);
+    state.counters["peak_heap_KiB"] = static_cast<double>(peakBytes) / 1024.0;
+}
+
+void BM_BurstIntoMemoryTree(benchmark::State& state) {
+    runBurst(state, [] { return std::make_unique<MemoryTree>(); });
+}
+BENCHMARK(BM_BurstIntoMemoryTree)->Unit(benchmark::kMillisecond);
+
+void BM_BurstIntoQtBotTree(benchmark::State& state) {
+    QTreeWidget view;
+    runBurst(state, [&view] {
+        view.clear();
+        return std::make_unique<QtBotTree>(&view);
+    });
+}
+BENCHMARK(BM_BurstIntoQtBotTree)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
