@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+namespace packhound {
+
+/// The one preferences record: read at start, read live by every user, written back to the per-user
+/// store in the group "Preferences".
+class Settings {
+public:
+    /// The production store: the user's native store of "Vexal"/"Packhound"
+    /// (on Linux $XDG_CONFIG_HOME/Vexal/Packhound.conf).
+    Settings();
+    /// A store in the INI file at fileName, so tests and tools work on a file of their own.
+    explicit Settings(const QString& fileName);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    /// Reads every key; a missing key, or an integer that is not one, yields its default. Afterwards
+    /// appliedVisual equals visual.
+    void load();
+    /// Writes every key, then runs the icon reload if visual differs from appliedVisual.
+    void save();
+    /// What save runs when the tree's icon set has to follow a new visual; the owner of the tree sets
+    /// it, so the record needs nothing of the window.
+    void setIconReload(std::function<void()> reload);
+    /// Where the store lives, for messages and tests.
+    QString fileName() const;
+
+    /// One stored string to a list: every space ends the item before it, even an empty one; the text
+    /// after the last space is an item only when it is not empty.
+    static QStringList splitWords(const QString& text);
+    /// A list to its stored string: items separated by single spaces.
+    static QString joinWords(const QStringList& items);
+
+    // The stored values, in the order they are read and written; a new record holds the defaults.
+    // On/off choices are integers too and keep whatever number the store held, in range or not.
+    QStringList joinList;
+    QStringList botList;
+    QString ddeServer;
+    QString listCommand;
+    QString getCommand;
+    int timeoutMinutes;
+    int ircClient;
+    int autoJoin;
+    int autoAsk;
+    int autoExpand;
+    int visual;
+    int autoPart;
+    int purge;
+    int enableNags;
+    int nagDelayMinutes;
+    int nagRetries;
+    int partOnQuit;
+    int unloadOnQuit;
+
+    /// The icon set last applied to the tree; not stored.
+    int appliedVisual = 0;
+
+private:
+    void setDefaults();
+
+    std::unique_ptr<QSettings> m_store;
+    std::function<void()> m_iconReload;
+};
+
+} // namespace packhound
