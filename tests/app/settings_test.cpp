@@ -8,9 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 
 using namespace packhound;
 using namespace Qt::Literals::StringLiterals;
@@ -26,7 +25,7 @@ QVariantList fields(const Settings& s) {
 
 const QVariantList kDefaults = {
     QStringList{u"#united"_s, u"#freewarez"_s, u"#warez98"_s}, // Join List
-    QStringList{u"|dcc"_s, u"-dcc"_s, u"-mp3"_s, u"mp3-"_s},  // Bot List
+    QStringList{u"|dcc"_s, u"-dcc"_s, u"-mp3"_s, u"mp3-"_s},   // Bot List
     u"mIRC"_s,                                                 // DDE Server
     u"/msg %bot% xdcc list"_s,                                 // List Command
     u"/msg %bot% xdcc send #%pack%"_s,                         // Get Command
@@ -50,8 +49,9 @@ protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(u"Packhound.conf"_s); }
 
-    void writeConf(const QByteArray& text) const {
-        QFile file(path());
+    void writeConf(const QByteArray& text) const { writeFile(path(), text); }
+    static void writeFile(const QString& fileName, const QByteArray& text) {
+        QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
@@ -59,13 +59,19 @@ protected:
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // Loads a record from a file holding only the given lines of the group "Preferences".
-    QVariantList loadFrom(const QByteArray& lines) const {
-        writeConf("[Preferences]\n" + lines);
-        Settings s(path());
+    // Loads a record from a file holding only the given lines of the group "Preferences". Each call
+    // takes a file of its own: the store caches files and tells a rewrite only by size and time, so
+    // two same-sized contents written within one tick of the clock would read as one.
+    QVariantList loadFrom(const QByteArray& lines) {
+        const QString fileName = dir.filePath(u"case-%1.conf"_s.arg(++m_cases));
+        writeFile(fileName, "[Preferences]\n" + lines);
+        Settings s(fileName);
         s.load();
         return fields(s);
     }
+
+private:
+    int m_cases = 0;
 };
 
 TEST(SettingsWords, SplitAndJoin) {
@@ -157,7 +163,10 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
         {u"Part On Quit"_s, u"0"_s},
         {u"Unload On Quit"_s, u"-1"_s},
     };
-    QSettings raw(path(), QSettings::IniFormat);
+    // Read back from a copy: the store caches the file it wrote, a new path makes it read the disk.
+    const QString copy = dir.filePath(u"copy.conf"_s);
+    ASSERT_TRUE(QFile::copy(path(), copy));
+    QSettings raw(copy, QSettings::IniFormat);
     EXPECT_EQ(raw.childGroups(), QStringList{u"Preferences"_s});
     EXPECT_TRUE(raw.childKeys().isEmpty());
     raw.beginGroup(u"Preferences"_s);
@@ -172,7 +181,7 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
     EXPECT_EQ(found, keys);
     EXPECT_TRUE(readConf().contains("\nTimeout=2147483647\n")) << "integers are stored as plain numbers";
 
-    Settings back(path());
+    Settings back(copy);
     back.load();
     EXPECT_EQ(fields(back), fields(written));
     EXPECT_EQ(back.appliedVisual, 1);
@@ -240,14 +249,14 @@ TEST_F(SettingsTest, ValuesOutsideTheDialogRangesAreKeptAsStored) {
     expected[15] = -5; // Nag Retries
     const QByteArray lines =
         "Timeout=61\nIRC%20Client=3\nAuto%20Join=2\nVisual=7\nNag%20Delay=0\nNag%20Retries=-5\n";
-    EXPECT_EQ(loadFrom(lines), expected);
-
+    writeConf("[Preferences]\n" + lines);
     Settings s(path());
     s.load();
+    EXPECT_EQ(fields(s), expected);
     s.save();
-    Settings again(path());
-    again.load();
-    EXPECT_EQ(fields(again), expected);
+    const QByteArray written = readConf();
+    for (const QByteArray& line : lines.split('\n'))
+        EXPECT_TRUE(written.contains(line)) << line.toStdString();
 }
 
 TEST_F(SettingsTest, AnIntegerThatIsNotOneReadsAsTheDefault) {
