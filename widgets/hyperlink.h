@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+
+namespace packhound {
+
+class LinkOpener;
+
+/// Turns a label into a link: underlined text in link colours, a pointing hand, the target as
+/// tooltip, and a click that opens the target with the desktop's handler.
+class HyperlinkControl final : public QObject {
+    Q_OBJECT
+public:
+    /// Result codes of opening: above this is success; below it the codes of the error texts.
+    static constexpr int kOpened = 33;
+    static constexpr int kFileNotFound = 2;
+    static constexpr int kNoAssociation = 31;
+
+    /// Uses the given opener, or the desktop's when none is given; it must outlive the control.
+    explicit HyperlinkControl(QObject* parent = nullptr, LinkOpener* opener = nullptr);
+    ~HyperlinkControl() override;
+    HyperlinkControl(const HyperlinkControl&) = delete;
+    HyperlinkControl& operator=(const HyperlinkControl&) = delete;
+
+    /// Binds the control to its label, which keeps showing its own text (or the url when empty).
+    void attach(QLabel* label);
+    QLabel* label() const;
+
+    void setUrl(const QString& url);
+    QString url() const { return m_url; }
+    void setUnderline(bool underline);
+    void setVisited(bool visited);
+    bool isVisited() const { return m_visited; }
+    bool isHovering() const { return m_hovering; }
+
+    QColor colourUnvisited() const { return m_colourUnvisited; }
+    QColor colourVisited() const { return m_colourVisited; }
+    QColor colourHover() const { return m_colourHover; }
+
+    /// Shrinks or grows the label to its text, keeping the edge or centre its alignment names.
+    void fitToText();
+
+    /// Opens the target; returns a result code above 32 on success.
+    int openUrl(const QString& target);
+    /// Tells the user in a message box that a link could not be opened.
+    void reportError(int code);
+    /// The message for a result code, without the common first line.
+    static QString errorText(int code);
+    /// The program and arguments that open the target with a registered command line: the line
+    /// cut at its placeholder, then the target as one argument of its own. Empty without a program.
+    static QStringList fallbackCommand(const QString& commandLine, const QString& target);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void click();
+    void applyLinkFont();
+    void applyColour();
+    void stopHovering();
+
+    LinkOpener* m_opener;
+    // Held as a widget: while the label is being destroyed it is no longer a label, yet still
+    // sends events through the filter.
+    QPointer<QWidget> m_label;
+    QString m_url;
+    QColor m_colourUnvisited{0, 0, 238};
+    QColor m_colourVisited{85, 26, 139};
+    QColor m_colourHover;
+    bool m_hovering = false;
+    bool m_visited = false;
+    bool m_underline = true;
+    bool m_autoSize = true;
+    bool m_pressed = false;
+    QFont m_linkFont;
+};
+
+} // namespace packhound
