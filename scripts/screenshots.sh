@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Takes the README's pictures on a virtual X display (Debian's xvfb): builds what they need in
+# `build` and writes them into docs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target about_screenshot
+mkdir -p docs
+xvfb-run -a -s "-screen 0 1024x768x24" build/tests/widgets/about_screenshot docs/about.png
+echo "Wrote docs/about.png"
