@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+namespace packhound {
+
+/// What the dispatch of client events acts on: the main window, or the headless catalogue.
+class ClientEventHandler {
+public:
+    virtual ~ClientEventHandler() = default;
+
+    /// A nick said text in a message or notice.
+    virtual void onChannelText(std::string_view nick, std::string_view text) = 0;
+    /// A nick joined a channel.
+    virtual void onUserJoined(std::string_view channel, std::string_view nick) = 0;
+    /// A nick left IRC.
+    virtual void onUserQuit(std::string_view nick) = 0;
+    /// Appends text to the activity log; callers end it with CR LF.
+    virtual void appendLog(std::string_view text) = 0;
+};
+
+} // namespace packhound
