@@ -1,0 +1,206 @@
+#include "dde/ddeinstance.h"
+
+#include "dde/ddeconstants.h"
+#include "dde/ddename.h"
+#include "dde/ddeserverobject.h"
+#include "ddeserveradaptor.h"
+
+#include <QDBusError>
+#include <QList>
+#include <QVariant>
+
+#include <atomic>
+
+namespace packhound {
+
+namespace {
+
+std::atomic<int> g_waiting{0};
+std::atomic<std::uint32_t> g_nextId{1};
+
+std::uint32_t errorOfFailedCall(const QDBusMessage& reply, std::uint32_t timeoutError) {
+    if (reply.errorName() == dde::kBusyError)
+        return dde::Error::Busy;
+    switch (QDBusError(reply).type()) {
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+        return timeoutError;
+    case QDBusError::ServiceUnknown:
+    case QDBusError::Disconnected:
+        return dde::Error::NoConversation;
+    default:
+        // The bus reports a name without owner under a code that Qt does not list.
+        if (reply.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            return dde::Error::NoConversation;
+        return dde::Error::NotProcessed;
+    }
+}
+
+} // namespace
+
+DdeInstance::DdeInstance(Callback callback, Options options)
+    : m_callback(std::move(callback)), m_options(options), m_connection(QString()) {
+    const std::uint32_t id = g_nextId.fetch_add(1);
+    m_connectionName = QStringLiteral("packhound-dde-%1").arg(id);
+    m_connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    if (!m_connection.isConnected()) {
+        QDBusConnection::disconnectFromBus(m_connectionName);
+        return;
+    }
+    m_server = new DdeServerObject(*this, m_connection, m_options.testFlag(Option::RefuseSelfConversations));
+    new DdeServerAdaptor(m_server);
+    m_helper.setObjectName(QStringLiteral("dde-server-%1").arg(id));
+    m_server->moveToThread(&m_helper);
+    // Deleted on its own thread, where the adaptor expects the object's signals to come from.
+    QObject::connect(&m_helper, &QThread::finished, m_server, &QObject::deleteLater);
+    m_helper.start();
+    m_connection.registerObject(dde::kObjectPath, m_server, QDBusConnection::ExportAdaptors);
+    m_id = id;
+}
+
+DdeInstance::~DdeInstance() {
+    if (m_server != nullptr) {
+        withdrawAll();
+        m_connection.unregisterObject(dde::kObjectPath);
+        m_helper.quit();
+        m_helper.wait();
+        m_server = nullptr;
+    }
+    // Callers still waiting on a call handed to this thread get the bus's "no reply" once the
+    // connection is gone.
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool DdeInstance::publish(std::string_view service) {
+    const QString name = ddeBusName(service);
+    if (!isOpen() || name.isEmpty() || !m_connection.registerService(name))
+        return false;
+    m_published.append(name);
+    return true;
+}
+
+void DdeInstance::withdrawAll() {
+    for (const QString& name : std::as_const(m_published))
+        m_connection.unregisterService(name);
+    m_published.clear();
+}
+
+bool DdeInstance::isWaiting() {
+    return g_waiting.load() > 0;
+}
+
+QDBusMessage DdeInstance::transact(QDBusMessage call, int timeoutMs) {
+    // A DDE service that nobody offers is simply absent; never have the bus start a program for it.
+    call.setAutoStartService(false);
+    g_waiting.fetch_add(1);
+    QDBusMessage reply = m_connection.call(call, QDBus::Block, timeoutMs);
+    g_waiting.fetch_sub(1);
+    return reply;
+}
+
+std::optional<DdeConversation> DdeInstance::refuse(std::uint32_t error) {
+    m_lastError = error;
+    return std::nullopt;
+}
+
+std::optional<DdeConversation> DdeInstance::connect(std::string_view service, std::string_view topic,
+                                                    int timeoutMs) {
+    const QString busName = ddeBusName(service);
+    if (!isOpen() || busName.isEmpty())
+        return refuse(dde::Error::NoConversation);
+    if (m_published.contains(busName)) {
+        // This thread would have to answer its own call while it waits for the answer.
+        return refuse(m_options.testFlag(Option::RefuseSelfConversations) ? dde::Error::NoConversation
+                                                                          : dde::Error::Busy);
+    }
+    DdeConversation conversation{busName, ddeNameToBus(topic)};
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(busName, dde::kObjectPath, dde::kInterface, dde::kConnectMethod);
+    call << conversation.topic;
+    const QDBusMessage reply = transact(call, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        const std::uint32_t error = errorOfFailedCall(reply, dde::Error::NoConversation);
+        return refuse(error == dde::Error::Busy ? error : dde::Error::NoConversation);
+    }
+    if (!reply.arguments().value(0).toBool())
+        return refuse(dde::Error::NoConversation);
+    m_lastError = dde::Error::None;
+    return conversation;
+}
+
+bool DdeInstance::poke(const DdeConversation& conversation, std::string_view item, QByteArrayView data,
+                       int timeoutMs) {
+    if (!isOpen()) {
+        m_lastError = dde::Error::NoConversation;
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(conversation.busName, dde::kObjectPath,
+                                                       dde::kInterface, dde::kPokeMethod);
+    call << conversation.topic << ddeNameToBus(item) << dde::kFormatText << data.toByteArray();
+    const QDBusMessage reply = transact(call, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        m_lastError = errorOfFailedCall(reply, dde::Error::PokeAckTimeout);
+        return false;
+    }
+    const uint flags = reply.arguments().value(0).toUInt();
+    if ((flags & dde::kFlagAck) != 0) {
+        m_lastError = dde::Error::None;
+        return true;
+    }
+    m_lastError = (flags & dde::kFlagBusy) != 0 ? dde::Error::Busy : dde::Error::NotProcessed;
+    return false;
+}
+
+std::optional<QByteArray> DdeInstance::request(const DdeConversation& conversation, std::string_view item,
+                                               int timeoutMs) {
+    if (!isOpen()) {
+        m_lastError = dde::Error::NoConversation;
+        return std::nullopt;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(conversation.busName, dde::kObjectPath,
+                                                       dde::kInterface, dde::kRequestMethod);
+    call << conversation.topic << ddeNameToBus(item) << dde::kFormatText;
+    const QDBusMessage reply = transact(call, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        m_lastError = errorOfFailedCall(reply, dde::Error::DataAckTimeout);
+        return std::nullopt;
+    }
+    const QList<QVariant> answer = reply.arguments();
+    if (!answer.value(0).toBool()) {
+        m_lastError = dde::Error::NotProcessed;
+        return std::nullopt;
+    }
+    m_lastError = dde::Error::None;
+    return answer.value(1).toByteArray();
+}
+
+void DdeInstance::serve(const QDBusMessage& call, const DdeTransaction& transaction) {
+    DdeResult result;
+    const bool reentered = m_callbackDepth > 0;
+    if (!reentered && m_callback) {
+        ++m_callbackDepth;
+        result = m_callback(transaction);
+        --m_callbackDepth;
+    }
+    QDBusMessage reply;
+    switch (transaction.type) {
+    case DdeTransactionType::Connect:
+        reply = reentered ? call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"))
+                          : call.createReply(result.flags != 0);
+        break;
+    case DdeTransactionType::Poke:
+    case DdeTransactionType::Execute:
+        reply = call.createReply(static_cast<uint>(reentered ? dde::kFlagBusy : result.flags));
+        break;
+    case DdeTransactionType::Request:
+        if (reentered)
+            reply = call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
+        else
+            reply = call.createReply(
+                QList<QVariant>{result.data.has_value(), result.data.value_or(QByteArray())});
+        break;
+    }
+    m_connection.send(reply);
+}
+
+} // namespace packhound

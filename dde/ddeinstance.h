@@ -1,0 +1,95 @@
+#pragma once
+
+#include "dde/ddeconversation.h"
+#include "dde/ddetransaction.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFlags>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace packhound {
+
+class DdeServerObject;
+
+/// One DDE instance: a connection of its own to the session bus, the services it publishes, the
+/// callback that serves them, and the client conversations it holds. Constructing it opens the
+/// instance, destroying it closes it.
+///
+/// Client transactions block the calling thread until the answer or the time-out: no event loop
+/// runs meanwhile, so no timer, no input and no callback can run inside a transaction. Calls that
+/// reach the instance while one of its process's transactions waits are answered "busy" from a
+/// helper thread; that is what keeps two programs that call each other at the same moment from
+/// waiting on each other. All other calls are queued to the instance's thread and served one at a
+/// time; a call that reaches the callback while it still runs (a handler that spins an event
+/// loop) is answered "busy" too, so a callback is never re-entered.
+class DdeInstance final : public QObject {
+public:
+    using Callback = std::function<DdeResult(const DdeTransaction&)>;
+    enum class Option {
+        /// Connects from this instance to its own services fail with no conversation, as they
+        /// could only ever be answered "busy".
+        RefuseSelfConversations = 0x1,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    DdeInstance(Callback callback, Options options);
+    ~DdeInstance() override;
+    DdeInstance(const DdeInstance&) = delete;
+    DdeInstance& operator=(const DdeInstance&) = delete;
+
+    /// Whether the bus connection came up.
+    bool isOpen() const { return m_id != 0; }
+    /// Identifier of the instance, unique in the process; 0 when opening failed.
+    std::uint32_t id() const { return m_id; }
+
+    /// Publishes a service name; false when it is taken or cannot be a bus name.
+    bool publish(std::string_view service);
+    /// Withdraws every service name the instance published.
+    void withdrawAll();
+
+    /// Opens a conversation with the owner of the service on the topic.
+    std::optional<DdeConversation> connect(std::string_view service, std::string_view topic, int timeoutMs);
+    /// Pokes data in the text format; true when the server acknowledged it.
+    bool poke(const DdeConversation& conversation, std::string_view item, QByteArrayView data, int timeoutMs);
+    /// Requests an item in the text format; the answer, or none.
+    std::optional<QByteArray> request(const DdeConversation& conversation, std::string_view item,
+                                      int timeoutMs);
+    /// The error code of the last client step (ddeconstants.h), 0 after success.
+    std::uint32_t lastError() const { return m_lastError; }
+
+    /// Whether a client transaction of this process is waiting for its answer; read by the helper
+    /// thread to answer "busy" rather than queue a call that could not be served in time.
+    static bool isWaiting();
+
+private:
+    friend class DdeServerObject;
+    /// Runs on the instance's thread: hands one admitted call to the callback and answers it.
+    void serve(const QDBusMessage& call, const DdeTransaction& transaction);
+    QDBusMessage transact(QDBusMessage call, int timeoutMs);
+    std::optional<DdeConversation> refuse(std::uint32_t error);
+
+    Callback m_callback;
+    Options m_options;
+    std::uint32_t m_id = 0;
+    QString m_connectionName;
+    QDBusConnection m_connection;
+    QThread m_helper;
+    DdeServerObject* m_server = nullptr;
+    QStringList m_published;
+    std::uint32_t m_lastError = 0;
+    int m_callbackDepth = 0;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DdeInstance::Options)
+
+} // namespace packhound

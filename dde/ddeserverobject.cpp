@@ -1,0 +1,116 @@
+#include "dde/ddeserverobject.h"
+
+#include "dde/ddeconstants.h"
+#include "dde/ddeinstance.h"
+#include "dde/ddename.h"
+
+#include <QDBusMessage>
+#include <QVariant>
+
+#include <unistd.h>
+
+namespace packhound {
+
+namespace {
+constexpr int kUidLookupTimeoutMs = 2000;
+constexpr qsizetype kMaxRememberedSenders = 1024;
+} // namespace
+
+DdeServerObject::DdeServerObject(DdeInstance& instance, const QDBusConnection& connection, bool refuseSelf)
+    : m_instance(instance), m_connection(connection), m_refuseSelf(refuseSelf) {}
+
+bool DdeServerObject::sameUser(const QString& sender) {
+    const auto known = m_sameUser.constFind(sender);
+    if (known != m_sameUser.constEnd())
+        return *known;
+    QDBusMessage query = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+    query << sender;
+    const QDBusMessage reply = m_connection.call(query, QDBus::Block, kUidLookupTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return false; // not remembered: the bus may answer next time
+    const bool same = reply.arguments().value(0).toUInt() == ::getuid();
+    if (m_sameUser.size() >= kMaxRememberedSenders)
+        m_sameUser.clear();
+    m_sameUser.insert(sender, same);
+    return same;
+}
+
+DdeServerObject::Admission DdeServerObject::admit() {
+    if (!sameUser(message().service())) {
+        sendErrorReply(dde::kAccessDeniedError, QStringLiteral("The caller runs under another user id"));
+        return Admission::Refused;
+    }
+    // The instance's thread is blocked in a transaction, perhaps with the very program calling us.
+    return DdeInstance::isWaiting() ? Admission::Busy : Admission::Admitted;
+}
+
+void DdeServerObject::handOver(DdeTransaction transaction) {
+    setDelayedReply(true);
+    QMetaObject::invokeMethod(
+        &m_instance,
+        [instance = &m_instance, call = message(), transaction = std::move(transaction)] {
+            instance->serve(call, transaction);
+        },
+        Qt::QueuedConnection);
+}
+
+bool DdeServerObject::Connect(const QString& topic) {
+    if (m_refuseSelf && message().service() == m_connection.baseService())
+        return false;
+    switch (admit()) {
+    case Admission::Refused:
+        return false;
+    case Admission::Busy:
+        sendErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
+        return false;
+    case Admission::Admitted:
+        break;
+    }
+    handOver({DdeTransactionType::Connect, ddeNameFromBus(topic), {}, 0, {}});
+    return false;
+}
+
+uint DdeServerObject::Poke(const QString& topic, const QString& item, uint format, const QByteArray& data) {
+    switch (admit()) {
+    case Admission::Refused:
+        return dde::kNotProcessed;
+    case Admission::Busy:
+        return dde::kFlagBusy;
+    case Admission::Admitted:
+        break;
+    }
+    handOver({DdeTransactionType::Poke, ddeNameFromBus(topic), ddeNameFromBus(item), format, data});
+    return dde::kNotProcessed;
+}
+
+bool DdeServerObject::Request(const QString& topic, const QString& item, uint format, QByteArray& data) {
+    data.clear();
+    switch (admit()) {
+    case Admission::Refused:
+        return false;
+    case Admission::Busy:
+        sendErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
+        return false;
+    case Admission::Admitted:
+        break;
+    }
+    handOver({DdeTransactionType::Request, ddeNameFromBus(topic), ddeNameFromBus(item), format, {}});
+    return false;
+}
+
+uint DdeServerObject::Execute(const QString& topic, const QByteArray& command) {
+    switch (admit()) {
+    case Admission::Refused:
+        return dde::kNotProcessed;
+    case Admission::Busy:
+        return dde::kFlagBusy;
+    case Admission::Admitted:
+        break;
+    }
+    handOver({DdeTransactionType::Execute, ddeNameFromBus(topic), {}, 0, command});
+    return dde::kNotProcessed;
+}
+
+} // namespace packhound
