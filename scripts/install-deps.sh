@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6dbus6
     libgtest-dev libgmock-dev libbenchmark-dev
-    dbus dbus-daemon dbus-bin
+    dbus dbus-daemon dbus-bin libglib2.0-bin
     fonts-liberation xvfb xauth
 )
 if [[ "${1:-}" == "--with-fuzz" ]]; then

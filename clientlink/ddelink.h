@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dde/ddeinstance.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace packhound {
+
+class EventServer;
+
+/// The process's DDE link: its one instance, the event server that opened it, and the client
+/// transactions towards the IRC client with the error code of the last one.
+class DdeLink {
+public:
+    static constexpr int kPokeTimeoutMs = 5000;
+    static constexpr int kRequestTimeoutMs = 10000;
+
+    /// The one link of the process.
+    static DdeLink& get();
+
+    /// Opens the instance; whether the bus answered is in isOpen().
+    void open(DdeInstance::Callback callback, DdeInstance::Options options);
+    /// Withdraws every published name and closes the instance.
+    void close();
+    bool isOpen() const { return instance() != 0; }
+    /// Identifier of the open instance; 0 while closed.
+    std::uint32_t instance() const { return m_instance ? m_instance->id() : 0; }
+    DdeInstance* ddeInstance() const { return m_instance.get(); }
+
+    EventServer* server() const { return m_server; }
+    void setServer(EventServer* server) { m_server = server; }
+
+    /// Pokes data (ANSI text with its NUL) to the item of (service, topic) in one conversation.
+    /// Returns 1 on success, 0 on failure; lastError() tells why.
+    int poke(std::string_view service, std::string_view topic, std::string_view item, std::string_view data,
+             int timeoutMs = kPokeTimeoutMs);
+    /// Requests the item of (service, topic) in one conversation. The buffer is zero-filled, then
+    /// gets at most its size of the answer; returns the answer's full size, 0 when there is none.
+    std::size_t request(std::string_view service, std::string_view topic, std::string_view item,
+                        std::span<char> buffer, int timeoutMs = kRequestTimeoutMs);
+    /// The error code of the last transaction, 0 after success.
+    std::uint32_t lastError() const { return m_lastError; }
+
+private:
+    DdeLink() = default;
+
+    std::unique_ptr<DdeInstance> m_instance;
+    EventServer* m_server = nullptr;
+    std::uint32_t m_lastError = 0;
+};
+
+} // namespace packhound

@@ -1,0 +1,185 @@
+// Client transactions of the process's DDE link against the peer program over a real session bus,
+// and what happens when two programs call each other at the same moment.
+
+#include "clientlink/ddelink.h"
+#include "clientlink/eventserver.h"
+#include "dde/ddeconstants.h"
+#include "dde/ddename.h"
+#include "tests/clientlink/peerprocess.h"
+#include "tests/clientlink/tapsink.h"
+
+#include <QProcess>
+
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace packhound;
+using namespace packhound::test;
+
+namespace {
+
+class DdeLinkTest : public ::testing::Test {
+protected:
+    std::string service = uniqueService("link");
+    TapSink sink{service};
+    std::unique_ptr<EventServer> server = std::make_unique<EventServer>(&sink);
+    DdeLink& link = DdeLink::get();
+};
+
+TEST_F(DdeLinkTest, AServiceWithoutOwnerOrOurOwnServiceGivesNoConversation) {
+    std::array<char, 16> buffer{};
+    for (const std::string& target : {uniqueService("nobody"), service, std::string()}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(link.poke(target, "COMMAND", "item", std::string("/join #x\0", 9)), 0);
+        EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
+        EXPECT_EQ(link.request(target, "CONNECTED", "item", buffer), 0u);
+        EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
+    }
+    EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(DdeLinkTest, AfterTheEventServerStoppedTransactionsFailAndThePeerReceivesNothing) {
+    const std::string line("/join #chan\0", 12);
+    const std::string peerService = uniqueService("ddepeer");
+    PeerProcess named({QStringLiteral("--service"), QString::fromStdString(peerService)});
+    ASSERT_TRUE(named.isReady());
+
+    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", line), 1);
+    EXPECT_EQ(link.lastError(), dde::Error::None);
+    EXPECT_NE(link.instance(), 0u);
+
+    server.reset();
+    EXPECT_EQ(link.instance(), 0u);
+    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", line), 0);
+    EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
+    std::array<char, 8> buffer{};
+    EXPECT_EQ(link.request(peerService, "CONNECTED", "item", buffer), 0u);
+    EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
+
+    EXPECT_EQ(named.received(), 1);
+    EXPECT_EQ(named.pokes(), (QList<PeerPoke>{{"COMMAND", "item", line}}));
+}
+
+TEST_F(DdeLinkTest, AnAnswerIsCopiedUpToTheCapacityAndItsFullSizeReturned) {
+    const std::string peerService = uniqueService("ddepeer");
+    PeerProcess peer({QStringLiteral("--service"), QString::fromStdString(peerService)});
+    ASSERT_TRUE(peer.isReady());
+    struct Case {
+        std::string item;
+        std::size_t capacity;
+        std::size_t size;
+        std::string buffer;
+        std::uint32_t error;
+    };
+    // The peer answers the item's name with a NUL, and no data for "none".
+    const std::vector<Case> cases = {
+        {"connected", 16, 10, std::string("connected\0\0\0\0\0\0\0", 16), dde::Error::None},
+        {"connected", 10, 10, std::string("connected\0", 10), dde::Error::None},
+        {"connected", 4, 10, "conn", dde::Error::None},
+        {"none", 4, 0, std::string(4, '\0'), dde::Error::NotProcessed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item + " in " + std::to_string(c.capacity));
+        std::string buffer(c.capacity, 'X');
+        EXPECT_EQ(link.request(peerService, "CONNECTED", c.item, buffer), c.size);
+        EXPECT_EQ(link.lastError(), c.error);
+        EXPECT_EQ(buffer, c.buffer);
+    }
+}
+
+TEST_F(DdeLinkTest, APeerThatDoesNotAnswerInTimeGivesTheTimeOutCodes) {
+    const std::string peerService = uniqueService("ddepeer");
+    PeerProcess peer({QStringLiteral("--service"), QString::fromStdString(peerService),
+                      QStringLiteral("--handler-ms"), QStringLiteral("1000")});
+    ASSERT_TRUE(peer.isReady());
+
+    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", "slow", 300), 0);
+    EXPECT_EQ(link.lastError(), dde::Error::PokeAckTimeout);
+    // Once the peer is through with the poke, it takes the conversation at once and stalls again
+    // on the request itself.
+    ASSERT_EQ(peer.received(), 1);
+    std::array<char, 8> buffer{};
+    EXPECT_EQ(link.request(peerService, "CONNECTED", "item", buffer, 300), 0u);
+    EXPECT_EQ(link.lastError(), dde::Error::DataAckTimeout);
+    // A later transaction that is answered in time clears the code.
+    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", "patient"), 1);
+    EXPECT_EQ(link.lastError(), dde::Error::None);
+}
+
+// Both programs poke each other as fast as they can, each serving the bus between two of its own
+// pokes and taking a while over every poke it serves. Waiting on each other must never end in a
+// time-out: a poke that meets the other side inside its own transaction is answered busy. Every
+// acknowledged poke was handled exactly once, every busy one not at all, and no handler ran inside
+// another.
+TEST_F(DdeLinkTest, TwoProgramsPokingEachOtherAtTheSameMomentNeverWaitOnEachOther) {
+    const std::string peerService = uniqueService("ddepeer");
+    PeerProcess peer({QStringLiteral("--service"), QString::fromStdString(peerService),
+                      QStringLiteral("--handler-ms"), QStringLiteral("5")});
+    ASSERT_TRUE(peer.isReady());
+    sink.whilePoked = [] { QThread::msleep(5); };
+    constexpr int kPokes = 60;
+    // Far beyond the few milliseconds a poke takes here, so only waiting on each other reaches it.
+    constexpr int kTimeoutMs = 2000;
+
+    peer.send("burst " + toHex(service) + ' ' + QByteArray::number(kPokes) + ' ' +
+              QByteArray::number(kTimeoutMs));
+    int acked = 0, busy = 0;
+    for (int i = 0; i < kPokes; ++i) {
+        link.poke(peerService, "IRCTEXT", "mutual", std::string("line\0", 5), kTimeoutMs);
+        if (link.lastError() == dde::Error::None)
+            ++acked;
+        else if (link.lastError() == dde::Error::Busy)
+            ++busy;
+        else
+            FAIL() << "poke " << i << " failed with " << link.lastError();
+        QCoreApplication::processEvents();
+    }
+    const auto theirs = peer.waitForLine("burst");
+    ASSERT_TRUE(theirs.has_value());
+    const int theirAcked = theirs->value(1).toInt();
+    EXPECT_EQ(theirAcked + theirs->value(2).toInt(), kPokes);
+    EXPECT_EQ(theirs->value(3).toInt(), 0) << "the peer's pokes failed other than busy";
+
+    EXPECT_EQ(peer.received(), acked);
+    EXPECT_EQ(static_cast<int>(sink.events.size()), theirAcked);
+    EXPECT_EQ(sink.maxDepth, theirAcked > 0 ? 1 : 0);
+    peer.send("stats");
+    const auto stats = peer.waitForLine("stats");
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_LE(stats->value(2).toInt(), 1) << "a handler of the peer was re-entered";
+    RecordProperty("busy", busy + theirs->value(2).toInt());
+}
+
+// A handler that runs an event loop of its own (a message box, a wait) lets further calls reach
+// the process; they are answered busy instead of entering the handler a second time.
+TEST_F(DdeLinkTest, AHandlerThatSpinsTheEventLoopIsNotEnteredAgain) {
+    const auto gdbusPoke = [this](const QString& text) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("gdbus"),
+                       {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                        ddeBusName(service), QStringLiteral("--object-path"), QStringLiteral("/dde"),
+                        QStringLiteral("--method"), QStringLiteral("io.packhound.dde.Server.Poke"),
+                        QStringLiteral("IRCTEXT"), QStringLiteral("XBot"), QStringLiteral("1"),
+                        QStringLiteral("b'") + text + QLatin1Char('\'')});
+        return process;
+    };
+    std::unique_ptr<QProcess> second;
+    sink.whilePoked = [&] {
+        if (second)
+            return;
+        second = gdbusPoke(QStringLiteral("second"));
+        waitUntil([&] { return second->state() == QProcess::NotRunning; }, 15000);
+    };
+    auto first = gdbusPoke(QStringLiteral("first"));
+    ASSERT_TRUE(waitUntil([&] { return first->state() == QProcess::NotRunning; }, 15000));
+
+    EXPECT_EQ(first->readAllStandardOutput().trimmed(), "(uint32 32768,)");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->readAllStandardOutput().trimmed(), "(uint32 16384,)");
+    EXPECT_EQ(sink.maxDepth, 1);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].text, "first");
+}
+
+} // namespace
