@@ -7,6 +7,7 @@
 #include "dde/ddename.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/clientlink/tapsink.h"
+#include "tests/support/signalwaiter.h"
 
 #include <QProcess>
 

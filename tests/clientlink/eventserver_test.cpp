@@ -6,6 +6,7 @@
 #include "dde/ddeconstants.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/clientlink/tapsink.h"
+#include "tests/support/signalwaiter.h"
 
 #include <QProcess>
 

@@ -2,12 +2,13 @@
 
 // The test peer program (tests/peer/ddepeer.cpp) run as a separate process, driven line by line.
 
-#include "tests/support/signalwaiter.h"
-
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -57,22 +58,26 @@ public:
     void send(const QByteArray& line) { m_process.write(line + '\n'); }
 
     /// Runs the event loop until the peer says a line that starts with the word; the line's fields.
+    /// The loop sleeps between the peer's lines, so waiting costs no processor time.
     std::optional<QList<QByteArray>> waitForLine(const QByteArray& word, int timeoutMs = 15000) {
-        std::optional<QList<QByteArray>> found;
-        waitUntil(
-            [&] {
-                for (qsizetype i = 0; i < m_lines.size(); ++i) {
-                    const QList<QByteArray> fields = m_lines[i].split(' ');
-                    if (fields.value(0) == word) {
-                        found = fields;
-                        m_lines.removeAt(i);
-                        return true;
-                    }
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
+                const QList<QByteArray> fields = m_lines[i].split(' ');
+                if (fields.value(0) == word) {
+                    m_lines.removeAt(i);
+                    return fields;
                 }
-                return m_process.state() == QProcess::NotRunning;
-            },
-            timeoutMs);
-        return found;
+            }
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
+                return std::nullopt;
+            QEventLoop loop;
+            QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+            QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&m_process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+            QTimer::singleShot(static_cast<int>(deadline.remainingTime()), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     }
 
     struct PokeResult {

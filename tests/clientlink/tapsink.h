@@ -10,6 +10,9 @@
 #include "catalogue/memorytree.h"
 #include "clientlink/clienteventsink.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
