@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTimer>
 
@@ -35,10 +36,18 @@ struct PeerPoke {
 
 class PeerProcess {
 public:
-    explicit PeerProcess(const QStringList& arguments = {}) {
+    /// Starts the peer with the arguments, in the environment, behind the wrapper command if any.
+    explicit PeerProcess(const QStringList& arguments = {},
+                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                         const QStringList& wrapper = {}) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(DDEPEER_PATH), arguments);
+        m_process.setProcessEnvironment(environment);
+        const QString peer = QStringLiteral(DDEPEER_PATH);
+        if (wrapper.isEmpty())
+            m_process.start(peer, arguments);
+        else
+            m_process.start(wrapper.first(), wrapper.mid(1) + QStringList{peer} + arguments);
         m_ready = waitForLine("ready").has_value();
     }
     ~PeerProcess() {
