@@ -45,10 +45,10 @@ struct Setup {
     }
 };
 
-Setup& setup() {
-    static auto* shared = new Setup;
-    return *shared;
-}
+// Made in main, so that the event server stops while the application still exists.
+std::unique_ptr<Setup> g_setup;
+
+Setup& setup() { return *g_setup; }
 
 // Runs one batch in the peer and reports its wall time; false when the peer did not finish it.
 bool runBatch(benchmark::State& state, const QByteArray& order, const QByteArray& word, int expected) {
@@ -126,11 +126,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    g_setup = std::make_unique<Setup>();
     if (!setup().peer.isReady()) {
         std::fputs("linkbench: the peer program did not start; run it under a session bus\n", stderr);
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_setup.reset();
     return 0;
 }

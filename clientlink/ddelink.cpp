@@ -3,7 +3,6 @@
 #include "dde/ddeconstants.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace packhound {
 
@@ -49,7 +48,7 @@ std::size_t DdeLink::request(std::string_view service, std::string_view topic, s
     if (!answer)
         return 0;
     const auto size = static_cast<std::size_t>(answer->size());
-    std::memcpy(buffer.data(), answer->constData(), std::min(size, buffer.size()));
+    std::copy_n(answer->constData(), std::min(size, buffer.size()), buffer.begin());
     return size;
 }
 
