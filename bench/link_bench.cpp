@@ -29,7 +29,7 @@ public:
     std::optional<std::string> onRequest(std::string_view, std::string_view) override { return std::nullopt; }
     std::string serviceName() override { return service; }
 
-    std::string service = "linkbench-" + std::to_string(QCoreApplication::applicationPid());
+    std::string service = "link-bench-" + std::to_string(QCoreApplication::applicationPid());
     long pokes = 0;
 };
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         return 1;
     g_setup = std::make_unique<Setup>();
     if (!setup().peer.isReady()) {
-        std::fputs("linkbench: the peer program did not start; run it under a session bus\n", stderr);
+        std::fputs("link_bench: the peer program did not start; run it under a session bus\n", stderr);
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
