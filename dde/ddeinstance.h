@@ -26,7 +26,8 @@ class DdeServerObject;
 /// instance, destroying it closes it.
 ///
 /// Client transactions block the calling thread until the answer or the time-out: no event loop
-/// runs meanwhile, so no timer, no input and no callback can run inside a transaction. Calls that
+/// runs meanwhile, so no timer, no input and no callback can run inside a transaction (a local
+/// loop, as the Windows library runs one, would let the window's timer tick inside a tick). Calls that
 /// reach the instance while one of its process's transactions waits are answered "busy" from a
 /// helper thread; that is what keeps two programs that call each other at the same moment from
 /// waiting on each other. All other calls are queued to the instance's thread and served one at a
