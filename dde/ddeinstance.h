@@ -27,12 +27,12 @@ class DdeServerObject;
 ///
 /// Client transactions block the calling thread until the answer or the time-out: no event loop
 /// runs meanwhile, so no timer, no input and no callback can run inside a transaction (a local
-/// loop, as the Windows library runs one, would let the window's timer tick inside a tick). Calls that
-/// reach the instance while one of its process's transactions waits are answered "busy" from a
-/// helper thread; that is what keeps two programs that call each other at the same moment from
-/// waiting on each other. All other calls are queued to the instance's thread and served one at a
-/// time; a call that reaches the callback while it still runs (a handler that spins an event
-/// loop) is answered "busy" too, so a callback is never re-entered.
+/// loop, as the Windows library runs one, would let the window's timer tick inside a tick).
+/// Calls that reach the instance while one of its process's transactions waits are answered
+/// "busy" from a helper thread; that is what keeps two programs that call each other at the same
+/// moment from waiting on each other. All other calls are queued to the instance's thread and
+/// served one at a time; a call that reaches the callback while it still runs (a handler that
+/// spins an event loop) is answered "busy" too, so a callback is never re-entered.
 class DdeInstance final : public QObject {
 public:
     using Callback = std::function<DdeResult(const DdeTransaction&)>;
