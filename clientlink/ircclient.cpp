@@ -1,0 +1,26 @@
+#include "clientlink/ircclient.h"
+
+namespace packhound {
+
+bool IrcClient::shutdown(int) { return true; }
+
+void IrcClient::setClientPresent(int value) {
+    if (value != m_present)
+        m_statusChanged = 1;
+    m_present = value;
+}
+
+void IrcClient::setConnected(int value) {
+    if (value != m_connected)
+        m_statusChanged = 1;
+    m_connected = value;
+}
+
+bool IrcClient::takeStatusChanged() {
+    if (m_statusChanged != 1)
+        return false;
+    m_statusChanged = 0;
+    return true;
+}
+
+} // namespace packhound
