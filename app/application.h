@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+namespace packhound {
+
+/// The program's application object: its whole life is one modal main window.
+class Application final : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    /// Fixes where the settings live, runs the main window and returns when it has closed.
+    int run();
+};
+
+} // namespace packhound

@@ -1,0 +1,264 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/settings.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/clientevent.h"
+#include "clientlink/eventserver.h"
+#include "mainwindow/activitylog.h"
+#include "mainwindow/bottree.h"
+#include "mainwindow/busyindicator.h"
+#include "mainwindow/qtbottree.h"
+#include "mainwindow/qtprompter.h"
+#include "mainwindow/windowhost.h"
+#include "resources/pictures.h"
+#include "widgets/controlid.h"
+#include "widgets/dialogunits.h"
+#include "widgets/roundbutton.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <ctime>
+
+namespace packhound {
+
+namespace {
+
+// The window's template: 392 by 260 dialog units, and where each control sits in it.
+constexpr int kTemplateWidth = 392;
+constexpr int kTemplateHeight = 260;
+
+struct Placement {
+    int id;
+    int x, y, width, height;
+};
+
+template <class Control>
+Control* place(Control* control, const DialogUnits& units, const Placement& p) {
+    setControlId(control, p.id);
+    control->setGeometry(units.rect(p.x, p.y, p.width, p.height));
+    return control;
+}
+
+QPushButton* pushButton(QWidget* parent, const char* text) {
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* picture(QWidget* parent, const QPixmap& pixmap) {
+    auto* label = new QLabel(parent);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(pixmap);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Options options) : QDialog(nullptr), m_options(std::move(options)) {
+    if (!m_options.clock)
+        m_options.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    m_prompter = m_options.prompter;
+    if (m_prompter == nullptr) {
+        m_ownPrompter = std::make_unique<QtPrompter>(this);
+        m_prompter = m_ownPrompter.get();
+    }
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Packhound"));
+    createControls();
+    m_eventServer = std::make_unique<EventServer>(this);
+}
+
+MainWindow::~MainWindow() {
+    if (m_settings)
+        m_settings->save();
+    m_tickTimer.stop();
+    if (m_presenter)
+        m_presenter->clearBots();
+    m_started = false;
+    // The remaining parts go in member order: the event server, then the adapter, then the settings.
+    m_presenter.reset();
+    m_catalogue.reset();
+    m_eventServer.reset();
+    m_client.reset();
+    m_settings.reset();
+}
+
+void MainWindow::createControls() {
+    setFont(DialogUnits::dialogFont());
+    const DialogUnits units(font());
+    resize(units.size(kTemplateWidth, kTemplateHeight));
+
+    m_join = place(pushButton(this, "&Join"), units, {1019, 10, 5, 35, 15});
+    m_sweep = place(pushButton(this, "S&weep"), units, {1020, 10, 20, 35, 15});
+    m_find = place(pushButton(this, "&Find"), units, {1083, 50, 5, 35, 15});
+    m_clear = place(pushButton(this, "&Clear"), units, {1086, 50, 20, 35, 15});
+    m_load = place(pushButton(this, "&Load"), units, {1084, 90, 5, 35, 15});
+    m_save = place(pushButton(this, "&Save"), units, {1085, 90, 20, 35, 15});
+    m_ask = place(new RoundButton(QStringLiteral("&Ask"), this), units, {1021, 135, 5, 35, 30});
+    m_get = place(new RoundButton(QStringLiteral("&Get"), this), units, {1022, 175, 5, 35, 30});
+    m_prefs = place(new RoundButton(QStringLiteral("&Prefs"), this), units, {1018, 220, 5, 35, 30});
+    m_exit = place(new RoundButton(QStringLiteral("E&xit"), this), units, {1089, 260, 5, 35, 30});
+    for (RoundButton* round : {m_ask, m_get, m_prefs, m_exit}) {
+        round->setAutoDefault(false);
+        round->attach();
+    }
+    m_about = place(pushButton(this, "A&bout"), units, {1037, 305, 10, 35, 15});
+    m_about->setDefault(true);
+    m_linkPicture = place(picture(this, statusPicture(StatusPicture::LinkDown)), units, {1041, 305, 25, 15, 15});
+    m_serverPicture = place(picture(this, statusPicture(StatusPicture::ServerDown)), units, {1040, 325, 25, 15, 15});
+    m_animation = place(new BusyIndicator(this), units, {1001, 350, 5, 35, 30});
+    m_animation->setFrames(busyFrames(), kBusyFrameMs);
+    m_expandAll = place(pushButton(this, ">>>"), units, {1051, 5, 45, 15, 10});
+    m_collapseAll = place(pushButton(this, "<<<"), units, {1053, 5, 45, 15, 10});
+    m_collapseAll->hide();
+    m_progress = place(new QProgressBar(this), units, {1002, 25, 45, 360, 6});
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_treeView = place(new QTreeWidget(this), units, {1000, 5, 55, 380, 150});
+    m_treeView->setHeaderHidden(true);
+    m_treeView->setRootIsDecorated(true);
+    m_treeView->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_logView = place(new QPlainTextEdit(this), units, {1061, 5, 210, 380, 45});
+    m_logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+    m_join->setEnabled(false);
+    m_ask->setEnabled(false);
+    m_get->setEnabled(false);
+
+    m_log = std::make_unique<ActivityLog>(m_logView);
+    m_tree = std::make_unique<QtBotTree>(m_treeView);
+
+    connect(m_exit, &QPushButton::clicked, this, &MainWindow::requestClose);
+    connect(&m_tickTimer, &QTimer::timeout, this, &MainWindow::tick);
+}
+
+void MainWindow::start() {
+    setWindowIcon(appIcon());
+    m_animation->stop();
+
+    m_settings = m_options.settingsFile.isEmpty() ? std::make_unique<Settings>()
+                                                  : std::make_unique<Settings>(m_options.settingsFile);
+    m_settings->load();
+    m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
+    m_catalogue = std::make_unique<Catalogue>(*m_tree, *m_host);
+    m_presenter = std::make_unique<BotTreePresenter>(*m_tree, *m_catalogue, *m_settings, *m_expandAll, *m_collapseAll);
+    m_settings->setIconReload([this] { m_presenter->buildTreeImages(); });
+    connect(m_clear, &QPushButton::clicked, m_presenter.get(), &BotTreePresenter::clearBots);
+    m_presenter->buildTreeImages();
+
+    m_client = std::make_unique<MircClient>(
+        *m_settings, [this](std::string_view text) { appendLog(text); }, *m_prompter, m_options.timeouts);
+    m_host->setProgressRange(0);
+
+    if (m_options.tickMs > 0)
+        m_tickTimer.start(m_options.tickMs);
+    if (m_settings->autoExpand == 1)
+        m_presenter->expandAll();
+    else
+        m_presenter->collapseAll();
+    m_listenStart = m_options.clock();
+    appendLog("Packhound is ready for action!\r\n");
+
+    // Centred on the screen, as the window first appears.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_layout.capture(size(), currentLayout());
+    setMinimumSize(size());
+    m_initialised = true;
+    m_started = true;
+}
+
+WindowLayout::Controls MainWindow::currentLayout() const {
+    return {m_animation->geometry(), m_progress->geometry(), m_treeView->geometry(), m_logView->geometry()};
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!m_initialised)
+        return;
+    const WindowLayout::Controls placed = m_layout.apply(size());
+    m_animation->setGeometry(placed.animation);
+    m_progress->setGeometry(placed.progress);
+    m_treeView->setGeometry(placed.tree);
+    m_logView->setGeometry(placed.log);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // A dialog would close on Enter or Escape; this window only closes when asked.
+    switch (event->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    requestClose();
+}
+
+void MainWindow::requestClose() {
+    if (m_prompter->messageBox("Exit Packhound?", "Packhound", Prompter::Icon::Question, Prompter::Buttons::YesNo) !=
+        Prompter::Answer::Yes)
+        return;
+    if (m_settings && m_client) {
+        if (m_settings->partOnQuit == 1) {
+            for (const QString& channel : m_settings->joinList)
+                m_client->part(channel.toLatin1().toStdString());
+        }
+        m_client->shutdown(m_settings->unloadOnQuit);
+    }
+    done(0);
+}
+
+int MainWindow::onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) {
+    return dispatchClientEvent(*this, makeClientEvent(topic, item, bytes, length));
+}
+
+void MainWindow::onChannelText(std::string_view nick, std::string_view text) {
+    if (m_catalogue)
+        m_catalogue->onChannelText(nick, text);
+}
+
+void MainWindow::onUserJoined(std::string_view, std::string_view) {}
+
+void MainWindow::onUserQuit(std::string_view) {}
+
+void MainWindow::appendLog(std::string_view text) { m_log->append(text); }
+
+void MainWindow::tick() {
+    // A tick waits for the client at times; one that falls due meanwhile must not run inside it.
+    if (m_inTick || !m_started)
+        return;
+    m_inTick = true;
+    m_client->poll();
+    if (m_client->takeStatusChanged())
+        reactToStatus();
+    m_inTick = false;
+}
+
+void MainWindow::reactToStatus() {
+    const bool present = m_client->isClientPresent();
+    const bool connected = m_client->isConnected();
+    m_linkPicture->setPixmap(statusPicture(present ? StatusPicture::LinkUp : StatusPicture::LinkDown));
+    m_serverPicture->setPixmap(statusPicture(connected ? StatusPicture::ServerUp : StatusPicture::ServerDown));
+    m_join->setEnabled(connected);
+}
+
+} // namespace packhound

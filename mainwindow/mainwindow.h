@@ -1,0 +1,147 @@
+#pragma once
+
+#include "catalogue/clienteventhandler.h"
+#include "clientlink/clienteventsink.h"
+#include "clientlink/mircclient.h"
+#include "mainwindow/windowlayout.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace packhound {
+
+class ActivityLog;
+class BotTreePresenter;
+class BusyIndicator;
+class Catalogue;
+class EventServer;
+class IrcClient;
+class Prompter;
+class QtBotTree;
+class RoundButton;
+class Settings;
+class WindowHost;
+
+/// What a test or the application may choose; the defaults are the program's own.
+struct MainWindowOptions {
+    /// Questions and file choices; the desktop's message boxes when null.
+    Prompter* prompter = nullptr;
+    /// Calendar time in whole seconds; the system clock when empty.
+    std::function<std::int64_t()> clock;
+    /// Settings file; the user's native store when empty.
+    QString settingsFile;
+    ClientTimeouts timeouts;
+    /// Period of the tick; tests drive ticks by hand with 0.
+    int tickMs = 2000;
+};
+
+/// The one window of Packhound: it owns the catalogue, the event server, the adapter to the IRC
+/// client and the settings, and takes the client's events.
+class MainWindow final : public QDialog, public ClientEventSink, public ClientEventHandler {
+    Q_OBJECT
+public:
+    using Options = MainWindowOptions;
+
+    /// Starts the event server; pokes are answered busy until start() has finished.
+    explicit MainWindow(Options options = Options());
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    /// Loads the settings, creates the adapter, starts the timer and captures the layout.
+    void start();
+    /// Asks "Exit Packhound?"; on Yes leaves the channels, tidies the client and ends the dialog.
+    void requestClose();
+
+    // ClientEventSink
+    bool isAccepting() override { return m_started; }
+    void onConnect() override {}
+    int onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) override;
+    std::optional<std::string> onRequest(std::string_view, std::string_view) override { return std::nullopt; }
+    std::string serviceName() override { return "PakHnd"; }
+
+    // ClientEventHandler
+    void onChannelText(std::string_view nick, std::string_view text) override;
+    void onUserJoined(std::string_view channel, std::string_view nick) override;
+    void onUserQuit(std::string_view nick) override;
+    void appendLog(std::string_view text) override;
+
+    /// One tick of the cycle.
+    void tick();
+
+    Catalogue& catalogue() const { return *m_catalogue; }
+    Settings& settings() const { return *m_settings; }
+    IrcClient* client() const { return m_client.get(); }
+    BotTreePresenter& botTree() const { return *m_presenter; }
+    ActivityLog& log() const { return *m_log; }
+    WindowHost& host() const { return *m_host; }
+    const QTimer& tickTimer() const { return m_tickTimer; }
+    std::int64_t listenStart() const { return m_listenStart; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override {}
+    void accept() override {}
+
+private:
+    void createControls();
+    void reactToStatus();
+    WindowLayout::Controls currentLayout() const;
+
+    Options m_options;
+    std::unique_ptr<Prompter> m_ownPrompter;
+    Prompter* m_prompter;
+
+    // Controls, owned by the dialog as their parent.
+    QPushButton* m_join = nullptr;
+    QPushButton* m_sweep = nullptr;
+    QPushButton* m_find = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_load = nullptr;
+    QPushButton* m_save = nullptr;
+    RoundButton* m_ask = nullptr;
+    RoundButton* m_get = nullptr;
+    RoundButton* m_prefs = nullptr;
+    RoundButton* m_exit = nullptr;
+    QPushButton* m_about = nullptr;
+    QLabel* m_linkPicture = nullptr;
+    QLabel* m_serverPicture = nullptr;
+    BusyIndicator* m_animation = nullptr;
+    QPushButton* m_expandAll = nullptr;
+    QPushButton* m_collapseAll = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QTreeWidget* m_treeView = nullptr;
+    QPlainTextEdit* m_logView = nullptr;
+
+    // Destroyed in reverse order: the catalogue before the tree and host it uses, the event
+    // server before the adapter, the adapter before the settings.
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<IrcClient> m_client;
+    std::unique_ptr<EventServer> m_eventServer;
+    std::unique_ptr<ActivityLog> m_log;
+    std::unique_ptr<QtBotTree> m_tree;
+    std::unique_ptr<WindowHost> m_host;
+    std::unique_ptr<Catalogue> m_catalogue;
+    std::unique_ptr<BotTreePresenter> m_presenter;
+
+    QTimer m_tickTimer;
+    WindowLayout m_layout;
+    bool m_started = false;
+    bool m_initialised = false;
+    std::int64_t m_listenStart = 0;
+    bool m_inTick = false;
+};
+
+} // namespace packhound

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "clientlink/prompter.h"
+
+class QWidget;
+
+namespace packhound {
+
+/// Questions and file choices as the desktop shows them: message boxes and file dialogs.
+class QtPrompter final : public Prompter {
+public:
+    explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    Answer messageBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons) override;
+    std::optional<std::string> chooseFile(FileMode mode, std::string_view proposedName,
+                                          std::string_view filters) override;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace packhound

@@ -1,0 +1,160 @@
+// The bot tree as the user sees and works it, in the real main window.
+
+#include "app/settings.h"
+#include "catalogue/catalogue.h"
+#include "mainwindow/bottree.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/qtbottree.h"
+#include "mainwindow/windowhost.h"
+#include "resources/pictures.h"
+#include "tests/support/printers.h"
+#include "tests/support/scriptedprompter.h"
+#include "widgets/controlid.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace packhound;
+
+namespace {
+
+class BotTreeTest : public ::testing::Test {
+protected:
+    BotTreeTest() {
+        MainWindowOptions options;
+        options.prompter = &prompter;
+        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
+        options.tickMs = 0;
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        tree = findControl<QTreeWidget>(window.get(), 1000);
+    }
+
+    Bot& bot(const std::string& nick) { return window->catalogue().addBot("#chan", nick); }
+    void say(const std::string& nick, const std::string& line) { window->onChannelText(nick, line); }
+
+    QTreeWidgetItem* itemOf(const std::string& nick) {
+        return QtBotTree::widgetItem(window->catalogue().find(nick)->treeItem);
+    }
+
+    void doubleClick(QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton) {
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), button, {}, at);
+        if (button == Qt::LeftButton)
+            tree->setCurrentItem(item);
+        QTest::mouseDClick(tree->viewport(), button, {}, at);
+    }
+
+    QImage shownIcon(QTreeWidgetItem* item) { return item->icon(0).pixmap(16).toImage(); }
+
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+    QTreeWidget* tree = nullptr;
+};
+
+TEST_F(BotTreeTest, DoubleClickTogglesTheBoldMarkOfABotWithoutExpandingIt) {
+    bot("Zed|dcc");
+    say("Zed|dcc", "#1 5x [1.1M] a.zip");
+    QTreeWidgetItem* item = itemOf("Zed|dcc");
+    doubleClick(item);
+    EXPECT_TRUE(item->font(0).bold());
+    EXPECT_FALSE(item->isExpanded());
+    doubleClick(item);
+    EXPECT_FALSE(item->font(0).bold());
+    EXPECT_FALSE(item->isExpanded());
+
+    doubleClick(item, Qt::RightButton);
+    tree->setCurrentItem(item);
+    doubleClick(item, Qt::RightButton);
+    EXPECT_FALSE(item->font(0).bold()) << "two right double-clicks toggle twice";
+}
+
+TEST_F(BotTreeTest, DoubleClickOnAPackLineChangesNothing) {
+    bot("Zed|dcc");
+    say("Zed|dcc", "#1 5x [1.1M] a.zip");
+    window->catalogue().find("Zed|dcc")->setExpanded(true);
+    QTreeWidgetItem* pack = itemOf("Zed|dcc")->child(0);
+    doubleClick(pack);
+    EXPECT_FALSE(pack->font(0).bold());
+    EXPECT_FALSE(itemOf("Zed|dcc")->font(0).bold());
+    EXPECT_TRUE(itemOf("Zed|dcc")->isExpanded());
+}
+
+TEST_F(BotTreeTest, NewsShowsUntilTheUserExpandsTheBot) {
+    bot("Zed|dcc");
+    say("Zed|dcc", "#1 5x [1.1M] a.zip");
+    say("Zed|dcc", "#2 5x [1.1M] b.zip");
+    const QList<QIcon> icons = treeIcons(0);
+    EXPECT_EQ(shownIcon(itemOf("Zed|dcc")), icons[TreeImage::BotWithNews].pixmap(16).toImage());
+    tree->setCurrentItem(itemOf("Zed|dcc"));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_TRUE(itemOf("Zed|dcc")->isExpanded());
+    EXPECT_EQ(shownIcon(itemOf("Zed|dcc")), icons[TreeImage::AnsweredBot].pixmap(16).toImage());
+}
+
+TEST_F(BotTreeTest, ExpandAllExpandsEveryBotAndLaterAnswersExpandThemselves) {
+    for (const char* nick : {"a|dcc", "b|dcc"}) {
+        bot(nick);
+        say(nick, "#1 5x [1.1M] a.zip");
+    }
+    QTest::mouseClick(findControl<QPushButton>(window.get(), 1051), Qt::LeftButton);
+    EXPECT_TRUE(itemOf("a|dcc")->isExpanded());
+    EXPECT_TRUE(itemOf("b|dcc")->isExpanded());
+    EXPECT_TRUE(findControl<QWidget>(window.get(), 1053)->isVisible());
+    EXPECT_EQ(window->settings().autoExpand, 1);
+
+    bot("c|dcc");
+    say("c|dcc", "#1 5x [1.1M] a.zip");
+    EXPECT_TRUE(itemOf("c|dcc")->isExpanded());
+}
+
+TEST_F(BotTreeTest, ChangingTheIconSetKeepsEveryIndex) {
+    bot("Zed|dcc");
+    say("Zed|dcc", "#1 5x [1.1M] a.zip");
+    window->catalogue().find("Zed|dcc")->setExpanded(true);
+    window->settings().visual = 1;
+    window->settings().save();
+    const QList<QIcon> second = treeIcons(1);
+    EXPECT_EQ(shownIcon(itemOf("Zed|dcc")), second[TreeImage::AnsweredBot].pixmap(16).toImage());
+    EXPECT_EQ(shownIcon(itemOf("Zed|dcc")->child(0)), second[TreeImage::NumberedPack].pixmap(16).toImage());
+}
+
+TEST_F(BotTreeTest, ProgressCountsAnsweringBotsAndClearEmptiesEverything) {
+    for (const char* nick : {"a|dcc", "b|dcc", "c|dcc"})
+        bot(nick);
+    say("b|dcc", "#1 5x [1.1M] a.zip");
+    auto* progress = findControl<QProgressBar>(window.get(), 1002);
+    EXPECT_EQ(progress->maximum(), 3);
+    EXPECT_EQ(progress->value(), 1);
+
+    QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(window->catalogue().bots().empty());
+    EXPECT_EQ(window->host().progress().maximum(), 0);
+    EXPECT_EQ(progress->value(), 0);
+
+    QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
+    EXPECT_EQ(tree->topLevelItemCount(), 0) << "clearing an empty tree does nothing";
+}
+
+TEST_F(BotTreeTest, SortingOrdersBotsByNickIgnoringCase) {
+    for (const char* nick : {"zed", "Amy", "bob", "Carl"})
+        bot(nick);
+    window->botTree().sortBots();
+    QStringList order;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        order << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Amy"), QStringLiteral("bob"), QStringLiteral("Carl"),
+                                  QStringLiteral("zed")}));
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The main window on the offscreen platform: its start state, layout, keys and the way it closes,
+// with the IRC client played by the peer program on the test's session bus.
+
+#include "app/settings.h"
+#include "catalogue/catalogue.h"
+#include "mainwindow/activitylog.h"
+#include "mainwindow/mainwindow.h"
+#include "tests/clientlink/peerprocess.h"
+#include "tests/support/printers.h"
+#include "tests/support/scriptedprompter.h"
+#include "widgets/controlid.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace packhound;
+using packhound::test::PeerProcess;
+using packhound::test::ScriptedPrompter;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("Packhound.conf")); }
+
+    void store(const QString& key, const QVariant& value) {
+        QSettings file(settingsFile(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("Preferences/") + key, value);
+    }
+
+    std::unique_ptr<MainWindow> startWindow() {
+        MainWindowOptions options;
+        options.prompter = &prompter;
+        options.settingsFile = settingsFile();
+        options.tickMs = 0;
+        options.clock = [this] { return clock; };
+        auto window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    template <class Control = QWidget>
+    static Control* control(const MainWindow& window, int id) {
+        return findControl<Control>(&window, id);
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    std::int64_t clock = 1000;
+};
+
+TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
+    const auto window = startWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Packhound"));
+    struct Expected {
+        int id;
+        const char* text;
+        bool enabled;
+    } controls[] = {
+        {1019, "&Join", false}, {1020, "S&weep", true}, {1083, "&Find", true},  {1086, "&Clear", true},
+        {1084, "&Load", true},  {1085, "&Save", true},  {1021, "&Ask", false},  {1022, "&Get", false},
+        {1018, "&Prefs", true}, {1089, "E&xit", true},  {1037, "A&bout", true},
+    };
+    for (const auto& c : controls) {
+        auto* button = control<QAbstractButton>(*window, c.id);
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(button->isEnabled(), c.enabled) << c.text;
+    }
+    EXPECT_TRUE(control(*window, 1051)->isVisible());
+    EXPECT_FALSE(control(*window, 1053)->isVisible());
+    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");
+    EXPECT_EQ(control<QTreeWidget>(*window, 1000)->topLevelItemCount(), 0);
+    EXPECT_EQ(control<QProgressBar>(*window, 1002)->value(), 0);
+    EXPECT_EQ(window->listenStart(), 1000);
+
+    // Applying the tree state saved every setting once, so an empty store now holds the defaults.
+    QSettings written(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Preferences/DDE Server")).toString(), QStringLiteral("mIRC"));
+    EXPECT_EQ(written.value(QStringLiteral("Preferences/Auto Expand")).toInt(), 0);
+}
+
+TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {
+    store(QStringLiteral("Auto Expand"), 1);
+    const auto window = startWindow();
+    EXPECT_FALSE(control(*window, 1051)->isVisible());
+    EXPECT_TRUE(control(*window, 1053)->isVisible());
+
+    QTest::mouseClick(control<QPushButton>(*window, 1053), Qt::LeftButton);
+    EXPECT_TRUE(control(*window, 1051)->isVisible());
+    EXPECT_FALSE(control(*window, 1053)->isVisible());
+    EXPECT_EQ(window->settings().autoExpand, 0);
+    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Preferences/Auto Expand")).toInt(),
+              0);
+}
+
+TEST_F(MainWindowTest, GrowingTheWindowGivesTheTreeAllTheRoom) {
+    const auto window = startWindow();
+    QWidget* tree = control(*window, 1000);
+    QWidget* log = control(*window, 1061);
+    QWidget* progress = control(*window, 1002);
+    QWidget* animation = control(*window, 1001);
+    QWidget* join = control(*window, 1019);
+    const QRect tree0 = tree->geometry(), log0 = log->geometry(), progress0 = progress->geometry(),
+                animation0 = animation->geometry(), join0 = join->geometry();
+
+    window->resize(window->size() + QSize(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree->geometry(), tree0.adjusted(0, 0, 100, 100));
+    EXPECT_EQ(log->geometry(), log0.translated(0, 100).adjusted(0, 0, 100, 0));
+    EXPECT_EQ(progress->geometry(), progress0.adjusted(0, 0, 100, 0));
+    EXPECT_EQ(animation->geometry(), animation0.translated(100, 0));
+    EXPECT_EQ(join->geometry(), join0);
+}
+
+TEST_F(MainWindowTest, CannotBeMadeSmallerThanItOpened) {
+    const auto window = startWindow();
+    const QSize opened = window->size();
+    EXPECT_EQ(window->minimumSize(), opened);
+    window->resize(opened - QSize(50, 50));
+    EXPECT_EQ(window->size(), opened);
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeDoNotClose) {
+    const auto window = startWindow();
+    window->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(window.get(), key);
+        EXPECT_TRUE(window->isVisible()) << key;
+    }
+    EXPECT_TRUE(prompter.shown.empty()) << "not even the close question";
+}
+
+// Closing, with the peer program standing in for the IRC client and recording its commands.
+struct CloseCase {
+    const char* name;
+    int partOnQuit;
+    int unloadOnQuit;
+    std::vector<std::string> commands;
+    std::string logged;
+};
+
+class MainWindowClose : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(MainWindowClose, YesSendsThePartsThenTidiesTheClient) {
+    PeerProcess client({QStringLiteral("--service"), QStringLiteral("mIRC")});
+    ASSERT_TRUE(client.isReady());
+    store(QStringLiteral("Join List"), QStringLiteral("#one #two"));
+    store(QStringLiteral("Part On Quit"), GetParam().partOnQuit);
+    store(QStringLiteral("Unload On Quit"), GetParam().unloadOnQuit);
+    const auto window = startWindow();
+
+    prompter.queueAnswer(Prompter::Answer::Yes);
+    QTest::mouseClick(control<QAbstractButton>(*window, 1089), Qt::LeftButton,
+                      {}, control(*window, 1089)->rect().center());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Exit Packhound?");
+    EXPECT_EQ(prompter.shown[0].caption, "Packhound");
+    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Buttons::YesNo);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n" + GetParam().logged);
+
+    ASSERT_EQ(client.received(), static_cast<int>(GetParam().commands.size()));
+    std::vector<std::string> commands;
+    for (const auto& poke : client.pokes()) {
+        EXPECT_EQ(poke.topic, "COMMAND");
+        commands.push_back(poke.data);
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : GetParam().commands)
+        expected.push_back(c + '\0');
+    EXPECT_EQ(commands, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MainWindowClose,
+    ::testing::Values(CloseCase{"PartAndUnload", 1, 1,
+                                {"/part #one", "/part #two", "/UNLOAD -rs PakHnd.ini", "/UNLOAD -a PakHnd.ini",
+                                 "/TITLEBAR"},
+                                "Requesting to part #one.\r\nRequesting to part #two.\r\n"},
+                      CloseCase{"Neither", 0, 0, {"/TITLEBAR"}, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(MainWindowTest, NoToTheCloseQuestionChangesNothing) {
+    PeerProcess client({QStringLiteral("--service"), QStringLiteral("mIRC")});
+    ASSERT_TRUE(client.isReady());
+    const auto window = startWindow();
+    prompter.queueAnswer(Prompter::Answer::No);
+    window->close();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(client.received(), 0);
+    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");
+}
+
+TEST_F(MainWindowTest, SettingsHoldTheCurrentValuesAfterTheWindowIsGone) {
+    auto window = startWindow();
+    window->settings().nagRetries = 42;
+    window->settings().ddeServer = QStringLiteral("OtherClient");
+    window.reset();
+    QSettings written(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Preferences/Nag Retries")).toInt(), 42);
+    EXPECT_EQ(written.value(QStringLiteral("Preferences/DDE Server")).toString(), QStringLiteral("OtherClient"));
+}
+
+TEST_F(MainWindowTest, ClientEventsAreRefusedUntilTheStartHasFinished) {
+    PeerProcess client({QStringLiteral("--service"), QStringLiteral("mIRC")});
+    ASSERT_TRUE(client.isReady());
+    MainWindowOptions options;
+    options.prompter = &prompter;
+    options.settingsFile = settingsFile();
+    options.tickMs = 0;
+    MainWindow window(options);
+
+    // The peer's pokes are served while the test waits for its answer on this event loop.
+    auto pokeFromPeer = [&client](std::string_view data) {
+        return client.poke("PakHnd", "IRCTEXT", "Zed|dcc", data);
+    };
+    EXPECT_EQ(pokeFromPeer("#1 5x [1.1M] a.zip").error, 0x4001u) << "busy before the start";
+
+    window.start();
+    window.catalogue().addBot("#chan", "Zed|dcc");
+    const auto accepted = pokeFromPeer(std::string("#1 5x [1.1M] a.zip\0ignored", 26));
+    EXPECT_EQ(accepted.returned, 1);
+    EXPECT_EQ(accepted.error, 0u);
+    ASSERT_EQ(window.catalogue().find("Zed|dcc")->packs.size(), 1u);
+    EXPECT_EQ(window.catalogue().find("Zed|dcc")->packs[0]->text, "#1 5x [1.1M] a.zip");
+
+    EXPECT_EQ(pokeFromPeer("").returned, 1) << "names the window does not know are acknowledged too";
+    EXPECT_EQ(client.poke("PakHnd", "NAGTTL", "Zed|dcc", "").returned, 1);
+    EXPECT_TRUE(window.log().text().ends_with("Nags timed out for Zed|dcc\r\n"));
+}
+
+} // namespace
