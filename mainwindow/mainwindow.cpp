@@ -11,6 +11,7 @@
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "widgets/aboutbox.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
 #include "widgets/roundbutton.h"
@@ -141,6 +142,10 @@ void MainWindow::createControls() {
     m_tree = std::make_unique<QtBotTree>(m_treeView);
 
     connect(m_exit, &QPushButton::clicked, this, &MainWindow::requestClose);
+    connect(m_about, &QPushButton::clicked, this, [this] {
+        AboutBox about(this);
+        about.exec();
+    });
     connect(&m_tickTimer, &QTimer::timeout, this, &MainWindow::tick);
 }
 
