@@ -8,6 +8,7 @@
 #include "tests/clientlink/peerprocess.h"
 #include "tests/support/printers.h"
 #include "tests/support/scriptedprompter.h"
+#include "widgets/aboutbox.h"
 #include "widgets/controlid.h"
 
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -212,6 +214,20 @@ TEST_F(MainWindowTest, SettingsHoldTheCurrentValuesAfterTheWindowIsGone) {
     QSettings written(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(written.value(QStringLiteral("Preferences/Nag Retries")).toInt(), 42);
     EXPECT_EQ(written.value(QStringLiteral("Preferences/DDE Server")).toString(), QStringLiteral("OtherClient"));
+}
+
+TEST_F(MainWindowTest, AboutOpensTheAboutBoxModallyOverTheWindow) {
+    const auto window = startWindow();
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget())) {
+            opened = true;
+            box->close();
+        }
+    });
+    QTest::mouseClick(control<QPushButton>(*window, 1037), Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, ClientEventsAreRefusedUntilTheStartHasFinished) {
