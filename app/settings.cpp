@@ -47,6 +47,8 @@ constexpr std::array<Key, 18> kKeys{{
 }};
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+// Spelled out for compilers without deduction for aggregates.
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 // The stored value as text, or nothing when the key is missing or holds something that is not text
 // (a hand-edited file can hold anything). An unquoted comma makes the store hand back a list; the
