@@ -182,18 +182,19 @@ void DdeInstance::serve(const QDBusMessage& call, const DdeTransaction& transact
         result = m_callback(transaction);
         --m_callbackDepth;
     }
+    const bool busy = reentered || result.busy;
     QDBusMessage reply;
     switch (transaction.type) {
     case DdeTransactionType::Connect:
-        reply = reentered ? call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"))
-                          : call.createReply(result.flags != 0);
+        reply = busy ? call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"))
+                     : call.createReply(result.flags != 0);
         break;
     case DdeTransactionType::Poke:
     case DdeTransactionType::Execute:
-        reply = call.createReply(static_cast<uint>(reentered ? dde::kFlagBusy : result.flags));
+        reply = call.createReply(static_cast<uint>(busy ? dde::kFlagBusy : result.flags));
         break;
     case DdeTransactionType::Request:
-        if (reentered)
+        if (busy)
             reply = call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
         else
             reply = call.createReply(

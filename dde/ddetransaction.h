@@ -22,10 +22,12 @@ struct DdeTransaction {
 };
 
 /// What the callback answers: for Connect, non-zero flags accept the conversation; for Poke and
-/// Execute, the acknowledgement flags; for Request, the data, or none.
+/// Execute, the acknowledgement flags; for Request, the data, or none. A busy result answers any
+/// transaction "busy", whatever the other fields hold: a server that cannot take it now.
 struct DdeResult {
     std::uint32_t flags = 0;
     std::optional<QByteArray> data;
+    bool busy = false;
 };
 
 } // namespace packhound
