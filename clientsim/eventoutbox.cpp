@@ -1,0 +1,53 @@
+#include "clientsim/eventoutbox.h"
+
+#include "clientsim/trafficlog.h"
+#include "dde/ddeconstants.h"
+#include "dde/ddeinstance.h"
+
+namespace packhound::sim {
+
+namespace {
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+} // namespace
+
+EventOutbox::EventOutbox(DdeInstance& instance, TrafficLog& log) : m_instance(instance), m_log(log) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &EventOutbox::deliverNext);
+}
+
+void EventOutbox::post(const QByteArray& service, const QByteArray& topic, const QByteArray& item,
+                       const QByteArray& data) {
+    m_queue.enqueue({service, topic, item, data});
+    // While a busy poke waits for its next try, the others wait behind it.
+    if (!m_timer.isActive())
+        m_timer.start(0);
+}
+
+void EventOutbox::deliverNext() {
+    if (m_queue.isEmpty())
+        return;
+    const Poke& poke = m_queue.head();
+    bool done = false;
+    if (const auto conversation = m_instance.connect(view(poke.service), view(poke.topic), kPokeTimeoutMs))
+        done = m_instance.poke(*conversation, view(poke.item), QByteArray(poke.data).append('\0'),
+                               kPokeTimeoutMs);
+    const std::uint32_t error = m_instance.lastError();
+    if (!done && error == dde::Error::Busy && ++m_tries < kMaxTries) {
+        m_timer.start(kRetryDelayMs);
+        return;
+    }
+    QByteArray line = QByteArray("> ") + poke.topic + ' ' + poke.item;
+    if (!poke.data.isEmpty())
+        line += ' ' + poke.data;
+    if (!done)
+        line += " [not delivered to " + poke.service + ": error 0x" + QByteArray::number(error, 16) + ']';
+    m_log.write(QString::fromLatin1(line));
+    m_queue.dequeue();
+    m_tries = 0;
+    if (!m_queue.isEmpty())
+        m_timer.start(0);
+}
+
+} // namespace packhound::sim

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+namespace packhound::sim {
+
+/// The --log file: one line for every command received ("< "), request answered ("? "), event sent
+/// ("> ") and anything the simulator could not do ("* "), written through at once so that a test or
+/// a person reading along sees each line as it happens.
+class TrafficLog {
+public:
+    /// Without a path nothing is written.
+    bool open(const QString& path);
+    QString errorString() const { return m_file.errorString(); }
+
+    void write(const QString& line);
+
+private:
+    QFile m_file;
+};
+
+} // namespace packhound::sim
