@@ -106,10 +106,10 @@ DdeResult SimClient::serve(const DdeTransaction& transaction) {
     }
     case DdeTransactionType::Request: {
         m_log.write(QStringLiteral("? ") + topic + QLatin1Char(' ') + QString::fromLatin1(transaction.item));
-        const QByteArray text = answer(transaction.topic.toUpper(), transaction.item);
-        if (text.isNull())
+        const std::optional<QByteArray> text = answer(transaction.topic.toUpper(), transaction.item);
+        if (!text)
             return {};
-        return {0, text + '\0'};
+        return {0, *text + '\0'};
     }
     case DdeTransactionType::Execute:
         break;
@@ -117,9 +117,9 @@ DdeResult SimClient::serve(const DdeTransaction& transaction) {
     return {};
 }
 
-QByteArray SimClient::answer(const QByteArray& topic, const QByteArray& item) const {
+std::optional<QByteArray> SimClient::answer(const QByteArray& topic, const QByteArray& item) const {
     if (topic == "CONNECTED")
-        return m_world.connected ? "connected" : "not connected";
+        return QByteArray(m_world.connected ? "connected" : "not connected");
     if (topic == "VERSION")
         return m_world.version.toLatin1();
     if (topic == "INIFILE")
@@ -141,7 +141,7 @@ QByteArray SimClient::answer(const QByteArray& topic, const QByteArray& item) co
         }
         return nicks.join(QLatin1Char(' ')).toLatin1();
     }
-    return {};
+    return std::nullopt;
 }
 
 void SimClient::execute(const QString& line) {

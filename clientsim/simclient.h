@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace packhound {
 class DdeInstance;
@@ -65,7 +66,7 @@ private:
     };
 
     DdeResult serve(const DdeTransaction& transaction);
-    QByteArray answer(const QByteArray& topic, const QByteArray& item) const;
+    std::optional<QByteArray> answer(const QByteArray& topic, const QByteArray& item) const;
 
     // ScriptHost
     void clientCommand(const QString& name, const QStringList& args) override;
