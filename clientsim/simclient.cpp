@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace packhound::sim {
 
@@ -414,7 +415,10 @@ SimClient::Bot* SimClient::bot(const QString& nick) {
 }
 
 int SimClient::scaled(double ms) const {
-    return std::max(0, static_cast<int>(ms * m_world.timeScale + 0.5));
+    // A timer cannot wait longer than an int of milliseconds; a world or script may ask for more.
+    const double wanted =
+        std::clamp(ms * m_world.timeScale + 0.5, 0.0, double(std::numeric_limits<int>::max()));
+    return static_cast<int>(wanted);
 }
 
 QString SimClient::scriptPath(const QString& file) const {

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <limits>
+
 namespace packhound::sim {
 
 namespace {
@@ -48,7 +51,7 @@ public:
     void integer(const QJsonObject& object, const QString& key, const QString& where, int& out) {
         double value = out;
         number(object, key, where, value);
-        out = static_cast<int>(value);
+        out = static_cast<int>(std::min(value, double(std::numeric_limits<int>::max())));
     }
     void text(const QJsonObject& object, const QString& key, const QString& where, QString& out) {
         const QJsonValue value = object.value(key);
