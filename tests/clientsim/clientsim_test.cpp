@@ -41,10 +41,11 @@ struct ScriptFormat {
 };
 
 const ScriptFormat kAliasesAndScript{"aliases and script",
-                                     "aliases-and-script.ini",
+                                     "script-aliases.ini",
                                      {"/LOAD -rs PakHnd.ini", "/LOAD -a PakHnd.ini"},
                                      {"/UNLOAD -rs PakHnd.ini", "/UNLOAD -a PakHnd.ini"}};
-const ScriptFormat kEvents{"events", "events.ini", {"/LOAD -e PakHnd.ini"}, {"/UNLOAD -rs PakHnd.ini"}};
+const ScriptFormat kEvents{
+    "events", "script-events.ini", {"/LOAD -e PakHnd.ini"}, {"/UNLOAD -rs PakHnd.ini"}};
 
 class ClientSimTest : public ::testing::Test {
 protected:
