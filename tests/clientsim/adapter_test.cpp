@@ -1,0 +1,104 @@
+// Packhound's own adapter against the simulator with its demo world: the first poll that finds the
+// client writes the script into the client's directory and has the client load it, and the
+// simulator understands the script it was given.
+
+#include "app/settings.h"
+#include "clientlink/eventserver.h"
+#include "clientlink/mircclient.h"
+#include "tests/clientlink/tapsink.h"
+#include "tests/clientsim/simharness.h"
+#include "tests/support/printers.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace packhound;
+using namespace packhound::test;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVersionLoaded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string client = unique("mirc");
+    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    SimProcess sim(client, QStringLiteral(CLIENTSIM_DEMO_WORLD), {QStringLiteral("--log"), logPath});
+    ASSERT_TRUE(sim.isReady()) << sim.errors().toStdString();
+
+    Settings settings(dir.filePath(QStringLiteral("Packhound.conf")));
+    settings.ddeServer = QString::fromStdString(client);
+    TapSink sink(unique("pakhnd"));
+    EventServer server(&sink);
+    ScriptedPrompter prompter;
+    std::string log;
+    MircClient adapter(
+        settings, [&](std::string_view line) { log += line; }, prompter);
+
+    struct Case {
+        QString version;
+        const char* fixture;
+        QStringList commands;
+        std::size_t boxes;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("mIRC v6.03 Tobias Quill"),
+         "script-aliases.ini",
+         {QStringLiteral("/LOAD -rs PakHnd.ini"), QStringLiteral("/LOAD -a PakHnd.ini"),
+          QStringLiteral("/TITLEBAR with Packhound")},
+         0},
+        // Not "mirc v6", so the number is read from the ninth character: 4.72, the older format.
+        {QStringLiteral("mIRC32  4.72"),
+         "script-events.ini",
+         {QStringLiteral("/LOAD -e PakHnd.ini"), QStringLiteral("/TITLEBAR with Packhound")},
+         1},
+    };
+    QStringList commands;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        // The client goes and comes back as another version.
+        await(sim.control->Vanish());
+        adapter.poll();
+        EXPECT_EQ(adapter.isClientPresent(), 0);
+        await(sim.control->SetVersion(c.version));
+        EXPECT_TRUE(await(sim.control->Reappear()).value());
+
+        adapter.poll();
+        EXPECT_EQ(adapter.isClientPresent(), 1);
+        EXPECT_EQ(adapter.isConnected(), 1);
+        EXPECT_EQ(readFile(QString::fromStdString(adapter.scriptPath())),
+                  readFile(QStringLiteral(CLIENTSIM_FIXTURES "/") + QLatin1StringView(c.fixture)));
+        commands += c.commands;
+        EXPECT_EQ(await(sim.control->Commands()).value(), commands);
+        EXPECT_TRUE(await(sim.control->ScriptLoaded()).value());
+        EXPECT_EQ(await(sim.control->Title()).value(), QStringLiteral("with Packhound"));
+        EXPECT_EQ(prompter.shown.size(), c.boxes);
+    }
+    EXPECT_EQ(adapter.joinedChannels(),
+              (std::vector<std::string>{"#united", "#freewarez", "#warez98", "#linux-help"}));
+    const std::vector<std::string> users = adapter.channelUsers("#warez98");
+    EXPECT_EQ(users, (std::vector<std::string>{"Oldtimer", "Kestrel", "lumen", "Marlow", "nib", "Reel|dcc",
+                                               "Classic-dcc", "Docu-dcc", "mp3-Radio", "Seeker"}));
+
+    QList<QByteArray> traffic;
+    for (const QByteArray& line : readFile(logPath).split('\n')) {
+        if (line.startsWith("< ") || line.startsWith("? "))
+            traffic.append(line);
+    }
+    // The poll that found the client gone reached nothing, so the log starts with the poll that
+    // found it, then the script writer's questions and commands.
+    const QList<QByteArray> firstAppearance = {
+        "? CONNECTED item",       "? VERSION item",        "? INIFILE item",
+        "< /LOAD -rs PakHnd.ini", "< /LOAD -a PakHnd.ini", "< /TITLEBAR with Packhound",
+    };
+    EXPECT_EQ(traffic.mid(0, firstAppearance.size()), firstAppearance);
+}
+
+} // namespace
