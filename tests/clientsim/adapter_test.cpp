@@ -28,14 +28,16 @@ QByteArray readFile(const QString& path) {
 TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVersionLoaded) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string client = unique("mirc");
     const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
-    SimProcess sim(client, QStringLiteral(CLIENTSIM_DEMO_WORLD), {QStringLiteral("--log"), logPath});
+    // A client under a service name of the user's choice, as the "DDE Server" setting allows.
+    SimProcess sim("Chatter",
+                   {QStringLiteral("--service"), QStringLiteral("Chatter"), QStringLiteral("--world"),
+                    QStringLiteral(CLIENTSIM_DEMO_WORLD), QStringLiteral("--log"), logPath});
     ASSERT_TRUE(sim.isReady()) << sim.errors().toStdString();
 
     Settings settings(dir.filePath(QStringLiteral("Packhound.conf")));
-    settings.ddeServer = QString::fromStdString(client);
-    TapSink sink(unique("pakhnd"));
+    settings.ddeServer = QStringLiteral("Chatter");
+    TapSink sink("PakHnd");
     EventServer server(&sink);
     ScriptedPrompter prompter;
     std::string log;

@@ -49,8 +49,9 @@ const ScriptFormat kEvents{
 
 class ClientSimTest : public ::testing::Test {
 protected:
-    std::string client = unique("mirc");
-    PackhoundSide packhound{unique("pakhnd")};
+    // Every test has a session bus of its own, so both sides go by their real names.
+    std::string client = "mIRC";
+    PackhoundSide packhound{"PakHnd"};
     std::unique_ptr<SimProcess> sim;
 
     void SetUp() override {
@@ -59,7 +60,7 @@ protected:
     }
 
     void start(const QStringList& extra = {}) {
-        sim = std::make_unique<SimProcess>(client, kWorld, extra);
+        sim = std::make_unique<SimProcess>(client, QStringList{QStringLiteral("--world"), kWorld} + extra);
         ASSERT_TRUE(sim->isReady()) << sim->errors().toStdString();
     }
 
@@ -70,14 +71,12 @@ protected:
     }
     void command(const std::string& line) { ASSERT_TRUE(packhound.command(client, line)) << line; }
 
-    /// Writes the script into the client's directory, as Packhound does, but aimed at this test's
-    /// service so that tests can run side by side; then has the client load it.
+    /// Writes the script into the client's directory, as Packhound does, and has the client load it.
     void loadScript(const ScriptFormat& format) {
         const QString ini = QString::fromLatin1(ask("INIFILE"));
-        QByteArray script =
+        const QByteArray script =
             readFile(QStringLiteral(CLIENTSIM_FIXTURES "/") + QLatin1StringView(format.fixture));
         ASSERT_FALSE(script.isEmpty());
-        script.replace("/dde PakHnd ", QByteArray::fromStdString("/dde " + packhound.service() + ' '));
         QFile file(QFileInfo(ini.chopped(1)).dir().filePath(QStringLiteral("PakHnd.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(script);
@@ -367,9 +366,7 @@ TEST(ClientSimStartTest, AWorldThatCannotBeReadIsRefusedWithWhereItWentWrong) {
         file.write(c.world);
         file.close();
         QProcess sim;
-        sim.start(QStringLiteral(CLIENTSIM_PATH),
-                  {QStringLiteral("--service"), QString::fromStdString(unique("refused")),
-                   QStringLiteral("--world"), path});
+        sim.start(QStringLiteral(CLIENTSIM_PATH), {QStringLiteral("--world"), path});
         ASSERT_TRUE(sim.waitForFinished(15000));
         EXPECT_EQ(sim.exitCode(), 2);
         const QByteArray errors = sim.readAllStandardError();

@@ -27,11 +27,6 @@ inline std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-/// A name of this test process alone, so that tests run side by side on one bus.
-inline std::string unique(std::string_view stem) {
-    return std::string(stem) + '-' + std::to_string(QCoreApplication::applicationPid());
-}
-
 /// Runs the event loop until the call is answered: the simulator may be waiting on a poke to this
 /// very process meanwhile, which only the event loop serves.
 template <typename Reply> Reply await(Reply reply) {
@@ -41,12 +36,10 @@ template <typename Reply> Reply await(Reply reply) {
 
 class SimProcess {
 public:
-    SimProcess(const std::string& service, const QString& world, const QStringList& extra = {}) {
+    /// Starts clientsim with the arguments; `service` is the one they name (mIRC when none).
+    SimProcess(const std::string& service, const QStringList& arguments) {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(CLIENTSIM_PATH),
-                        QStringList{QStringLiteral("--service"), QString::fromStdString(service),
-                                    QStringLiteral("--world"), world} +
-                            extra);
+        m_process.start(QStringLiteral(CLIENTSIM_PATH), arguments);
         while (m_process.waitForReadyRead(15000)) {
             m_banner += m_process.readAllStandardOutput();
             if (m_banner.contains('\n'))
