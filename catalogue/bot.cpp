@@ -34,8 +34,8 @@ BotTree& Bot::tree() const { return m_catalogue.tree(); }
 
 bool Bot::accepts(std::string_view text) const { return text.size() >= 2 && packs.size() < kMaxPacks; }
 
-Pack& Bot::create(std::string_view line, const Pack* anchor) {
-    packs.push_back(std::make_unique<Pack>(*this, line, anchor));
+Pack& Bot::create(int number, std::string_view line, const Pack* anchor) {
+    packs.push_back(std::make_unique<Pack>(*this, number, line, anchor));
     lastPack = packs.back().get();
     return *lastPack;
 }
@@ -59,7 +59,7 @@ void Bot::intake(std::string_view text) {
             (*it)->update(line);
             news = false;
         } else {
-            create(line, lastPack != nullptr && !lastPack->isNote() ? lastPack : nullptr);
+            create(kind, line, noteAnchor());
         }
         changed = true;
         break;
@@ -68,7 +68,7 @@ void Bot::intake(std::string_view text) {
         if (!packs.empty() && packs.front()->isHeader()) {
             packs.front()->update(line);
         } else {
-            create(line, lastPack);
+            create(kind, line, lastPack);
             changed = true;
         }
         break;
@@ -81,7 +81,7 @@ void Bot::intake(std::string_view text) {
             (*it)->update(line);
             news = false;
         } else {
-            create(line, lastPack);
+            create(kind, line, lastPack);
         }
         changed = true;
         break;
@@ -96,7 +96,7 @@ void Bot::intake(std::string_view text) {
             (*it)->update(line);
             news = false;
         } else {
-            create(line, lastPack);
+            create(kind, line, lastPack);
             ++numberedCount;
         }
         changed = true;
@@ -104,16 +104,43 @@ void Bot::intake(std::string_view text) {
     }
     }
 
-    updateEntry(news);
-    if (changed) {
-        CatalogueHost& host = m_catalogue.host();
-        host.setLastActivity(host.now());
-        tree().sortChildren(treeItem, [](const RecordRef& a, const RecordRef& b) {
-            const auto* pa = std::get_if<Pack*>(&a);
-            const auto* pb = std::get_if<Pack*>(&b);
-            return pa != nullptr && pb != nullptr && packLess(**pa, **pb);
-        });
+    finishIntake(news, changed);
+}
+
+void Bot::restore(int number, std::string_view text) {
+    const std::lock_guard guard(lock);
+    if (packs.size() >= kMaxPacks)
+        return;
+    const RedrawSuspension suspension(tree());
+    bool news = true;
+    // Only numbered packs are unique by number; a bot may hold several notes, headers or summaries.
+    const auto known = number > 0 ? std::find_if(packs.begin(), packs.end(),
+                                                 [number](const auto& p) { return p->number == number; })
+                                  : packs.end();
+    if (known != packs.end()) {
+        (*known)->update(text);
+        news = false;
+    } else {
+        create(number, text, number == LineKind::Note ? noteAnchor() : lastPack);
+        if (number > 0)
+            ++numberedCount;
     }
+    finishIntake(news, true);
+}
+
+const Pack* Bot::noteAnchor() const { return lastPack != nullptr && !lastPack->isNote() ? lastPack : nullptr; }
+
+void Bot::finishIntake(bool news, bool changed) {
+    updateEntry(news);
+    if (!changed)
+        return;
+    CatalogueHost& host = m_catalogue.host();
+    host.setLastActivity(host.now());
+    tree().sortChildren(treeItem, [](const RecordRef& a, const RecordRef& b) {
+        const auto* pa = std::get_if<Pack*>(&a);
+        const auto* pb = std::get_if<Pack*>(&b);
+        return pa != nullptr && pb != nullptr && packLess(**pa, **pb);
+    });
 }
 
 void Bot::updateEntry(bool news) {

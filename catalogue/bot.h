@@ -30,6 +30,10 @@ public:
     bool accepts(std::string_view text) const;
     /// Takes one line the bot said into the catalogue.
     void intake(std::string_view text);
+    /// Brings back a pack saved in an offer list file with its number (or kind) and text as they
+    /// were, rather than classifying the saved line afresh. A numbered pack that the bot already
+    /// holds is updated; beyond 52 packs nothing is taken.
+    void restore(int number, std::string_view text);
     /// Expands or collapses the bot's entry from the program's side, without scrolling the view.
     void setExpanded(bool on);
     /// The user expanded or collapsed the bot's entry.
@@ -47,7 +51,11 @@ public:
     std::mutex lock;
 
 private:
-    Pack& create(std::string_view line, const Pack* anchor);
+    Pack& create(int number, std::string_view line, const Pack* anchor);
+    /// A new note follows the last pack only when that is no note itself.
+    const Pack* noteAnchor() const;
+    /// What every intake ends with: the bot's entry, and on a change the time stamp and the sort.
+    void finishIntake(bool news, bool changed);
     void updateEntry(bool news);
 
     Catalogue& m_catalogue;

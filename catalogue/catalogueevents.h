@@ -4,23 +4,32 @@
 #include "catalogue/cataloguehost.h"
 #include "catalogue/clienteventhandler.h"
 
+#include <functional>
+#include <string_view>
+#include <utility>
+
 namespace packhound {
 
-/// Client events acted on by the catalogue alone, for headless use: text goes to the bots' intake
-/// and log lines to the host.
+/// Client events acted on by the catalogue alone, for headless use: text goes to the bots' intake,
+/// joins of nicks that pass the bot test add bots, quits remove them, and log lines go to the host.
 class CatalogueEvents final : public ClientEventHandler {
 public:
-    CatalogueEvents(Catalogue& catalogue, CatalogueHost& host) : m_catalogue(catalogue), m_host(host) {}
+    /// Whether a nick is taken for a bot.
+    using BotTest = std::function<bool(std::string_view nick)>;
+
+    /// Without a bot test the collection is its owner's alone: joins add no bot, quits remove none.
+    CatalogueEvents(Catalogue& catalogue, CatalogueHost& host, BotTest isBot = {})
+        : m_catalogue(catalogue), m_host(host), m_isBot(std::move(isBot)) {}
 
     void onChannelText(std::string_view nick, std::string_view text) override;
-    // Joins and quits change the bot collection once channel joining exists.
-    void onUserJoined(std::string_view, std::string_view) override {}
-    void onUserQuit(std::string_view) override {}
+    void onUserJoined(std::string_view channel, std::string_view nick) override;
+    void onUserQuit(std::string_view nick) override;
     void appendLog(std::string_view text) override;
 
 private:
     Catalogue& m_catalogue;
     CatalogueHost& m_host;
+    BotTest m_isBot;
 };
 
 } // namespace packhound

@@ -3,6 +3,7 @@
 #include "catalogue/pack.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace packhound {
 
@@ -91,18 +92,36 @@ std::size_t MemoryTree::size() const {
     return count;
 }
 
+std::string formatEntry(const MemoryTree::Entry& entry, int depth) {
+    std::string out(static_cast<std::size_t>(depth) * 2, ' ');
+    if (const auto* pack = std::get_if<Pack*>(&entry.record)) {
+        out += std::to_string((*pack)->number);
+        out += '\t';
+    }
+    out += entry.text;
+    out += '\n';
+    return out;
+}
+
 std::string formatTree(const MemoryTree& tree) {
     std::string out;
-    tree.walk([&out](const MemoryTree::Entry& e, int depth) {
-        out.append(static_cast<std::size_t>(depth) * 2, ' ');
-        if (const auto* pack = std::get_if<Pack*>(&e.record)) {
-            out += std::to_string((*pack)->number);
-            out += '\t';
-        }
-        out += e.text;
-        out += '\n';
-    });
+    tree.walk([&out](const MemoryTree::Entry& e, int depth) { out += formatEntry(e, depth); });
     return out;
+}
+
+MemoryTreeWalk::Item MemoryTreeWalk::nextSibling(Item item) const {
+    const auto& siblings = item->parent->children;
+    const auto at = std::find_if(siblings.begin(), siblings.end(), [item](const auto& e) { return e.get() == item; });
+    if (at == siblings.end() || std::next(at) == siblings.end())
+        return nullptr;
+    return std::next(at)->get();
+}
+
+int MemoryTreeWalk::depth(Item item) const {
+    int levels = 0;
+    for (Item up = parent(item); up != nullptr; up = parent(up))
+        ++levels;
+    return levels;
 }
 
 } // namespace packhound

@@ -60,4 +60,25 @@ private:
 /// indent per level; a bot is its nick, an offer line its number, a TAB and its text.
 std::string formatTree(const MemoryTree& tree);
 
+/// One entry's line of that format, with its line feed.
+std::string formatEntry(const MemoryTree::Entry& entry, int depth);
+
+/// A MemoryTree as Find walks it (catalogue/findwalk.h); items are its entries, null for none.
+class MemoryTreeWalk {
+public:
+    using Item = const MemoryTree::Entry*;
+
+    explicit MemoryTreeWalk(const MemoryTree& tree) : m_root(tree.entry(TreeItem::None)) {}
+
+    Item firstTopLevel() const { return m_root.children.empty() ? nullptr : m_root.children.front().get(); }
+    Item firstChild(Item item) const { return item->children.empty() ? nullptr : item->children.front().get(); }
+    Item nextSibling(Item item) const;
+    Item parent(Item item) const { return item->parent == &m_root ? nullptr : item->parent; }
+    /// Levels above the entry: 0 for a bot.
+    int depth(Item item) const;
+
+private:
+    const MemoryTree::Entry& m_root;
+};
+
 } // namespace packhound

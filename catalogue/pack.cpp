@@ -11,8 +11,9 @@ bool caretAmongFirstThree(std::string_view line) { return line.substr(0, 3).find
 
 } // namespace
 
-Pack::Pack(Bot& bot, std::string_view line, const Pack* anchor)
-    : text(line), number(classifyLine(line)), owner(bot) {
+Pack::Pack(Bot& bot, std::string_view line, const Pack* anchor) : Pack(bot, classifyLine(line), line, anchor) {}
+
+Pack::Pack(Bot& bot, int kind, std::string_view line, const Pack* anchor) : text(line), number(kind), owner(bot) {
     BotTree& tree = owner.tree();
     // "After the anchor" only works among the bot's direct entries; an anchor that hangs below
     // another pack sends the new entry to the end.

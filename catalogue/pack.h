@@ -15,6 +15,9 @@ public:
     /// Classifies the normalised line and inserts the entry, placed after the anchor where the
     /// line's kind asks for it.
     Pack(Bot& owner, std::string_view line, const Pack* anchor);
+    /// A pack whose number is already known, as an offer list file keeps it; placed by the same
+    /// rules as a line that classifies to that number.
+    Pack(Bot& owner, int number, std::string_view line, const Pack* anchor);
     ~Pack() = default;
     Pack(const Pack&) = delete;
     Pack& operator=(const Pack&) = delete;

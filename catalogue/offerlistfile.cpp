@@ -1,0 +1,118 @@
+#include "catalogue/offerlistfile.h"
+
+#include "catalogue/bot.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/clientevent.h"
+#include "catalogue/intake.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace packhound {
+
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+constexpr std::string_view kUnmarked = "UNKNOWN";
+
+// Reads one line into `line`; false when the stream had nothing left. A longer line keeps its first
+// kMaxOfferListLine bytes and the rest is skipped up to its LF, so that the records after it stay
+// in step; memory stays bounded whatever the file holds.
+bool readLine(std::streambuf& in, std::string& line) {
+    line.clear();
+    std::size_t length = 0;
+    int previous = std::char_traits<char>::eof();
+    int c = std::char_traits<char>::eof();
+    bool any = false;
+    while ((c = in.sbumpc()) != std::char_traits<char>::eof()) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (line.size() <= kMaxOfferListLine)
+            line.push_back(static_cast<char>(c));
+        ++length;
+        previous = c;
+    }
+    // The CR of a CR LF is still in the kept part when the line is at most one byte too long.
+    if (c == '\n' && previous == '\r' && length <= kMaxOfferListLine + 1)
+        line.pop_back();
+    if (line.size() > kMaxOfferListLine)
+        line.resize(kMaxOfferListLine);
+    // A line is text: like the data of a poke, it ends at its first NUL.
+    if (const auto nul = line.find('\0'); nul != std::string::npos)
+        line.resize(nul);
+    return any;
+}
+
+bool isLineByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte <= 127;
+}
+
+} // namespace
+
+void writeOfferList(std::ostream& out, const Catalogue& catalogue) {
+    const BotTree& tree = catalogue.tree();
+    for (const auto& [nick, bot] : catalogue.bots()) {
+        out << "IRCJOIN" << kEol << nick << kEol
+            << (tree.isBold(bot->treeItem) ? Bot::kHighlightChannel : kUnmarked) << kEol;
+        for (const auto& pack : bot->packs)
+            out << "IRCTEXT" << kEol << nick << kEol << '#' << pack->number << ' ' << pack->text << kEol;
+    }
+}
+
+std::optional<SavedPack> parseSavedPack(std::string_view text) {
+    if (text.size() < 2 || text[0] != '#')
+        return std::nullopt;
+    std::size_t at = 1;
+    const bool negative = text[at] == '-';
+    if (negative)
+        ++at;
+    const std::size_t digitsStart = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digitsStart < 5)
+        ++at;
+    const std::string_view digits = text.substr(digitsStart, at - digitsStart);
+    if (digits.empty() || digits.size() > 4 || digits[0] == '0')
+        return std::nullopt;
+    int number = 0;
+    for (const char d : digits)
+        number = number * 10 + (d - '0');
+    if (negative) {
+        if (number > 3)
+            return std::nullopt;
+        number = -number;
+    }
+    if (at >= text.size() || text[at] != ' ')
+        return std::nullopt;
+    const std::string_view saved = text.substr(at + 1);
+    if (saved.empty() || !std::all_of(saved.begin(), saved.end(), isLineByte))
+        return std::nullopt;
+    return SavedPack{number, saved};
+}
+
+void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& catalogue) {
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr)
+        return;
+    const RedrawSuspension suspension(catalogue.tree());
+    std::string name, nick, text;
+    while (readLine(*buffer, name)) {
+        readLine(*buffer, nick);
+        readLine(*buffer, text);
+        const ClientEvent event = makeClientEvent(name, nick, text.data(), text.size());
+        // Classifying a saved pack's line afresh would turn notes, headers and summaries into packs
+        // 1 to 3 and put the number in front of a pack's text once more at every load.
+        if (event.name == "IRCTEXT") {
+            if (const auto saved = parseSavedPack(event.text)) {
+                if (Bot* bot = event.nick.empty() ? nullptr : catalogue.find(event.nick))
+                    bot->restore(saved->number, saved->text);
+                continue;
+            }
+        }
+        dispatchClientEvent(events, event);
+    }
+}
+
+} // namespace packhound

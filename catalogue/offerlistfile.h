@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+
+namespace packhound {
+
+class Catalogue;
+class ClientEventHandler;
+
+// An offer list file records the catalogue as the client events that would build it, three lines
+// to a record: the event name, a nick and the event's text. Each bot is a join record whose text is
+// "^HIGHLIGHT^" or "UNKNOWN", followed by one text record per pack, in creation order, whose text
+// is "#", the pack's number (or -1, -2, -3 for its kind), a space and the pack's text.
+
+/// Lines longer than this are cut; the rest of such a line is skipped.
+inline constexpr std::size_t kMaxOfferListLine = 1023;
+
+/// Writes every bot of the catalogue and its packs; lines end with CR LF.
+void writeOfferList(std::ostream& out, const Catalogue& catalogue);
+
+/// Plays a file back, three lines at a time, as client events through the dispatch to `events`.
+/// A text record in the writer's pack form goes straight back to its bot, when the catalogue holds
+/// it, as the pack it was: the number, kind and text that were saved. Lines end at LF (a CR before
+/// it is dropped), at a NUL, or after kMaxOfferListLine bytes; lines missing at the end read as
+/// empty. Redrawing of the tree is suspended while the file is read.
+void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& catalogue);
+
+/// A pack as a text record of the writer holds it.
+struct SavedPack {
+    int number;
+    std::string_view text;
+};
+
+/// The pack in a text record's text when it has the writer's form: "#", a pack number from 1 to
+/// 9999 without leading zeros or one of -1, -2, -3, one space, then a non-empty text of the
+/// characters a taken-in line can hold (32 to 127).
+std::optional<SavedPack> parseSavedPack(std::string_view text);
+
+} // namespace packhound
