@@ -1,25 +1,43 @@
 // packhound-cli: the catalogue's line handling from a shell, over the same code as the window.
 
+#include "catalogue/ansitext.h"
+#include "catalogue/botlist.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueevents.h"
+#include "catalogue/findwalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
 #include "catalogue/memorytree.h"
+#include "catalogue/offerlistfile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: packhound-cli classify < LINES\n"
-                                    "       packhound-cli intake NICK < LINES\n"
-                                    "\n"
-                                    "classify  prints, for each line, the classifier's result, a TAB and the\n"
-                                    "          normalised line\n"
-                                    "intake    takes every line into one bot of that nick, then prints the bot's\n"
-                                    "          tree and the lines written to the activity log\n";
+constexpr std::string_view kUsage =
+    "usage: packhound-cli classify < LINES\n"
+    "       packhound-cli intake NICK < LINES\n"
+    "       packhound-cli show FILE.pax [--bots LIST]\n"
+    "       packhound-cli find TEXT FILE.pax [--nicks] [--bots LIST]\n"
+    "\n"
+    "classify  prints, for each line, the classifier's result, a TAB and the\n"
+    "          normalised line\n"
+    "intake    takes every line into one bot of that nick, then prints the bot's\n"
+    "          tree and the lines written to the activity log\n"
+    "show      loads an offer list file and prints the catalogue it gives\n"
+    "find      loads an offer list file and prints, press by press, the entries\n"
+    "          that Find Next visits for TEXT (case ignored), until it comes round\n"
+    "          to the first again; bots themselves are found only with --nicks\n"
+    "\n"
+    "--bots    the \"Bot List\": nick patterns separated by spaces; a saved bot\n"
+    "          comes back only when its nick matches one (default \"|dcc -dcc -mp3 mp3-\")\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -68,6 +86,96 @@ int intake(std::string_view nick) {
     return 0;
 }
 
+// What show and find were given: positional arguments, then the options.
+struct FileArgs {
+    std::vector<std::string_view> positional;
+    std::string botList{packhound::kDefaultBotList};
+    bool nicks = false;
+};
+
+std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args, bool allowNicks) {
+    FileArgs parsed;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--bots") {
+            if (++i == args.size())
+                return std::nullopt;
+            parsed.botList = args[i];
+        } else if (args[i] == "--nicks" && allowNicks) {
+            parsed.nicks = true;
+        } else if (args[i].starts_with("--")) {
+            return std::nullopt;
+        } else {
+            parsed.positional.push_back(args[i]);
+        }
+    }
+    return parsed;
+}
+
+// The catalogue that loading an offer list file gives, as the window would hold it.
+class LoadedCatalogue {
+public:
+    explicit LoadedCatalogue(const std::string& botList)
+        : m_patterns(packhound::splitWordList(botList)),
+          m_events(m_catalogue, m_host,
+                   [this](std::string_view nick) { return packhound::matchesBotList(nick, m_patterns); }) {}
+
+    // False, with the window's message on standard error, when the file cannot be read.
+    bool load(const std::string& path) {
+        std::ifstream in;
+        std::error_code error;
+        if (!std::filesystem::is_directory(path, error))
+            in.open(path, std::ios::binary);
+        if (!in.is_open()) {
+            std::cerr
+                << "Unable to load offer list from \"" << path
+                << "\". Make sure nothing is write protected and the disk isn't full, then try again.\n";
+            return false;
+        }
+        packhound::readOfferList(in, m_events, m_catalogue);
+        return true;
+    }
+
+    const packhound::MemoryTree& tree() const { return m_tree; }
+
+private:
+    std::vector<std::string> m_patterns;
+    packhound::MemoryTree m_tree;
+    packhound::HeadlessHost m_host;
+    packhound::Catalogue m_catalogue{m_tree, m_host};
+    packhound::CatalogueEvents m_events;
+};
+
+int show(const FileArgs& args) {
+    LoadedCatalogue loaded(args.botList);
+    if (!loaded.load(std::string(args.positional[0])))
+        return 1;
+    std::cout << packhound::formatTree(loaded.tree());
+    return 0;
+}
+
+int find(const FileArgs& args) {
+    LoadedCatalogue loaded(args.botList);
+    if (!loaded.load(std::string(args.positional[1])))
+        return 1;
+    const packhound::MemoryTreeWalk walk(loaded.tree());
+    const std::string needle = packhound::lowerAnsi(args.positional[0]);
+    const auto qualifies = [&](packhound::MemoryTreeWalk::Item item) {
+        return (args.nicks || walk.parent(item) != nullptr) && packhound::containsLowered(item->text, needle);
+    };
+    // Each press starts from what the one before selected; the first found comes round again last.
+    packhound::MemoryTreeWalk::Item first = nullptr;
+    packhound::MemoryTreeWalk::Item selected = nullptr;
+    while (const auto found = packhound::findNext(walk, selected, qualifies)) {
+        if (found == first)
+            break;
+        if (first == nullptr)
+            first = found;
+        std::cout << packhound::formatEntry(*found, walk.depth(found));
+        selected = found;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,5 +188,11 @@ int main(int argc, char** argv) {
         return classify();
     if (args.size() == 2 && args[0] == "intake" && !args[1].empty())
         return intake(args[1]);
+    if (!args.empty() && (args[0] == "show" || args[0] == "find")) {
+        const bool isFind = args[0] == "find";
+        const auto parsed = parseFileArgs(args, isFind);
+        if (parsed && parsed->positional.size() == (isFind ? 2u : 1u))
+            return isFind ? find(*parsed) : show(*parsed);
+    }
     return usage();
 }
