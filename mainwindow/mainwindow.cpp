@@ -146,6 +146,7 @@ void MainWindow::createControls() {
         AboutBox about(this);
         about.exec();
     });
+    connectCommands();
     connect(&m_tickTimer, &QTimer::timeout, this, &MainWindow::tick);
 }
 

@@ -79,6 +79,10 @@ public:
     /// One tick of the cycle.
     void tick();
 
+    /// Find's search: selects the next entry of the bot tree after the selection whose text holds
+    /// `text`, case ignored; bots too with includeNicks.
+    void findItem(const QString& text, bool includeNicks);
+
     Catalogue& catalogue() const { return *m_catalogue; }
     Settings& settings() const { return *m_settings; }
     IrcClient* client() const { return m_client.get(); }
@@ -97,6 +101,8 @@ protected:
 
 private:
     void createControls();
+    /// Wires "&Find", "&Load", "&Save" and "&Prefs".
+    void connectCommands();
     void reactToStatus();
     WindowLayout::Controls currentLayout() const;
 

@@ -1,0 +1,38 @@
+// The main window's buttons that work on the catalogue as a whole and on the settings: Find,
+// Load, Save and Prefs.
+
+#include "app/preferencesdialog.h"
+#include "mainwindow/bottree.h"
+#include "mainwindow/finddialog.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/offerlistcommands.h"
+#include "widgets/roundbutton.h"
+
+#include <QPushButton>
+
+namespace packhound {
+
+void MainWindow::connectCommands() {
+    // Each press opens one more Find window; several may be open at once, and the main window
+    // stays usable beside them.
+    connect(m_find, &QPushButton::clicked, this, [this] {
+        auto* find = new FindDialog(this, [this](const QString& text, bool nicks) { findItem(text, nicks); });
+        find->show();
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_catalogue)
+            saveOfferList(*m_prompter, *m_catalogue);
+    });
+    connect(m_load, &QPushButton::clicked, this, [this] {
+        if (m_catalogue)
+            loadOfferList(*m_prompter, *m_catalogue, *this, [this] { m_presenter->clearBots(); });
+    });
+    connect(m_prefs, &QPushButton::clicked, this, [this] {
+        if (!m_settings)
+            return;
+        PreferencesDialog preferences(*m_settings, *m_prompter, this);
+        preferences.exec();
+    });
+}
+
+} // namespace packhound

@@ -1,0 +1,253 @@
+// Find in the real main window: the walk over the bot tree, and the Find windows that "&Find"
+// opens.
+
+#include "catalogue/catalogue.h"
+#include "mainwindow/finddialog.h"
+#include "mainwindow/mainwindow.h"
+#include "tests/support/printers.h"
+#include "tests/support/scriptedprompter.h"
+#include "widgets/controlid.h"
+#include "widgets/dialogunits.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace packhound;
+
+namespace {
+
+class FindTest : public ::testing::Test {
+protected:
+    FindTest() {
+        MainWindowOptions options;
+        options.prompter = &prompter;
+        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
+        options.tickMs = 0;
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        tree = findControl<QTreeWidget>(window.get(), 1000);
+    }
+
+    // In pre-order:
+    //   Zed|dcc
+    //     ** 2 packs **
+    //     #1 5x [1.1M] Movie.avi
+    //       ^- the first movie
+    //     #2 3x [2.0M] b.zip
+    //       ^- the last one of zed
+    //   Amy-MP3
+    //     #3 1x [4.0M] amy-mp3 mix.mp3
+    void fillTree() {
+        say("Zed|dcc", {"** 2 packs **", "#1 5x [1.1M] Movie.avi", "^- the first movie", "#2 3x [2.0M] b.zip",
+                        "^- the last one of zed"});
+        say("Amy-MP3", {"#3 1x [4.0M] amy-mp3 mix.mp3"});
+    }
+    void say(const std::string& nick, const std::vector<std::string>& lines) {
+        window->catalogue().addBot("#chan", nick);
+        for (const auto& line : lines)
+            window->onChannelText(nick, line);
+    }
+
+    QTreeWidgetItem* item(const QString& text) const {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QString selected() const {
+        const auto items = tree->selectedItems();
+        return items.isEmpty() ? QString() : items.first()->text(0);
+    }
+    void select(const QString& text) {
+        if (text.isEmpty())
+            tree->clearSelection();
+        else
+            tree->setCurrentItem(item(text));
+    }
+    bool shown(QTreeWidgetItem* entry) const {
+        for (QTreeWidgetItem* up = entry->parent(); up != nullptr; up = up->parent()) {
+            if (!up->isExpanded())
+                return false;
+        }
+        return tree->viewport()->rect().intersects(tree->visualItemRect(entry));
+    }
+    std::vector<FindDialog*> findWindows() const {
+        std::vector<FindDialog*> open;
+        for (FindDialog* find : window->findChildren<FindDialog*>()) {
+            if (find->isVisible())
+                open.push_back(find);
+        }
+        return open;
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+    QTreeWidget* tree = nullptr;
+};
+
+// One press from a given selection; an empty result means the selection did not change.
+TEST_F(FindTest, OnePressSelectsTheNextQualifyingEntryInPreOrder) {
+    struct Case {
+        const char* what;
+        const char* selectedBefore;
+        const char* text;
+        bool nicks;
+        const char* selectedAfter;
+    } cases[] = {
+        {"no selection: the second entry is tested first", "", "", false, "** 2 packs **"},
+        {"even when bots count", "", "", true, "** 2 packs **"},
+        {"no selection: the first bot is tested last", "", "zed|dcc", true, "Zed|dcc"},
+        {"capitals find small letters inside a word", "", "MOVIE", false, "#1 5x [1.1M] Movie.avi"},
+        {"small letters find capitals", "", "movie.AVI", false, "#1 5x [1.1M] Movie.avi"},
+        {"a continuation comes after its pack", "#1 5x [1.1M] Movie.avi", "", false, "^- the first movie"},
+        {"and its pack's next sibling after it", "^- the first movie", "", false, "#2 3x [2.0M] b.zip"},
+        {"after the last continuation of a bot: the next bot", "^- the last one of zed", "", true, "Amy-MP3"},
+        {"or without nicks the entry below it", "^- the last one of zed", "", false,
+         "#3 1x [4.0M] amy-mp3 mix.mp3"},
+        {"the walk wraps from the last entry", "#3 1x [4.0M] amy-mp3 mix.mp3", "zip", false,
+         "#2 3x [2.0M] b.zip"},
+        {"a bot's nick without nicks: the bot is skipped", "Zed|dcc", "Amy-MP3", false,
+         "#3 1x [4.0M] amy-mp3 mix.mp3"},
+        {"a bot's nick with nicks: the bot is found", "^- the last one of zed", "Amy-MP3", true, "Amy-MP3"},
+        {"the only match stays selected", "#2 3x [2.0M] b.zip", "b.zip", false, "#2 3x [2.0M] b.zip"},
+        {"no match changes nothing", "^- the first movie", "nothing like it", true, "^- the first movie"},
+        {"no match and no selection", "", "nothing like it", true, ""},
+    };
+    fillTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select(QString::fromLatin1(c.selectedBefore));
+        window->findItem(QString::fromLatin1(c.text), c.nicks);
+        EXPECT_EQ(selected(), QString::fromLatin1(c.selectedAfter));
+    }
+}
+
+TEST_F(FindTest, RepeatedPressesVisitTheMatchesInTreeOrderAndWrap) {
+    fillTree();
+    QStringList visited;
+    for (int press = 0; press < 5; ++press) {
+        window->findItem(QStringLiteral("ZED"), true);
+        visited.append(selected());
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("^- the last one of zed"), QStringLiteral("Zed|dcc"),
+                                    QStringLiteral("^- the last one of zed"), QStringLiteral("Zed|dcc"),
+                                    QStringLiteral("^- the last one of zed")}));
+}
+
+TEST_F(FindTest, AMatchInACollapsedBotIsOpenedScrolledToAndSelectedLikeAClick) {
+    for (int bot = 0; bot < 40; ++bot)
+        say("bot" + std::to_string(bot) + "|dcc", {"#1 1x [1M] file" + std::to_string(bot) + ".zip"});
+    QTreeWidgetItem* target = item(QStringLiteral("#1 1x [1M] file39.zip"));
+    ASSERT_NE(target, nullptr);
+    ASSERT_FALSE(target->parent()->isExpanded());
+    Bot* owner = window->catalogue().find("bot39|dcc");
+    QSignalSpy selectionChanged(tree, &QTreeWidget::itemSelectionChanged);
+
+    window->findItem(QStringLiteral("FILE39"), false);
+    EXPECT_TRUE(target->isSelected());
+    EXPECT_EQ(tree->currentItem(), target);
+    EXPECT_TRUE(shown(target));
+    EXPECT_EQ(selectionChanged.count(), 1);
+    EXPECT_TRUE(owner->expanded) << "the bot learns of its opening as from the user";
+
+    // Scrolled away, the only match is brought back into view by the next press.
+    tree->scrollToTop();
+    ASSERT_FALSE(shown(target));
+    window->findItem(QStringLiteral("file39"), false);
+    EXPECT_TRUE(shown(target));
+    EXPECT_TRUE(target->isSelected());
+}
+
+TEST_F(FindTest, AnEmptyTreeIsLeftAlone) {
+    window->findItem(QString(), true);
+    window->findItem(QStringLiteral("x"), false);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(FindTest, TheFindWindowHasTheTemplatesControls) {
+    QTest::mouseClick(findControl<QPushButton>(window.get(), 1083), Qt::LeftButton);
+    const auto open = findWindows();
+    ASSERT_EQ(open.size(), 1u);
+    FindDialog* find = open.front();
+    EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
+    EXPECT_EQ(find->parent(), window.get()) << "owned by the main window";
+    EXPECT_FALSE(find->isModal());
+    const DialogUnits units(find->font());
+    EXPECT_EQ(find->size(), units.size(186, 86));
+
+    EXPECT_EQ(find->findChild<QLabel*>()->text(), QStringLiteral("Text fo find"));
+    EXPECT_EQ(findControl<QLineEdit>(find, 1080)->geometry(), units.rect(10, 15, 165, 15));
+    EXPECT_TRUE(findControl<QLineEdit>(find, 1080)->text().isEmpty());
+    auto* nicks = findControl<QCheckBox>(find, 1087);
+    EXPECT_EQ(nicks->text(), QStringLiteral("Include nicks"));
+    EXPECT_FALSE(nicks->isChecked());
+    EXPECT_EQ(findControl<QPushButton>(find, 1079)->text(), QStringLiteral("Find Next >>"));
+    auto* close = findControl<QPushButton>(find, 1);
+    EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+    EXPECT_TRUE(close->isDefault());
+    EXPECT_EQ(close->geometry(), units.rect(130, 65, 50, 14));
+}
+
+TEST_F(FindTest, FindNextSearchesAndStaysOpenWhileEnterAndEscapeCloseWithoutSearching) {
+    fillTree();
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        tree->clearSelection();
+        QTest::mouseClick(findControl<QPushButton>(window.get(), 1083), Qt::LeftButton);
+        ASSERT_EQ(findWindows().size(), 1u);
+        QPointer<FindDialog> find = findWindows().front();
+        QLineEdit* text = findControl<QLineEdit>(find, 1080);
+        QTest::keyClicks(text, QStringLiteral("zed"));
+        QTest::mouseClick(findControl<QCheckBox>(find, 1087), Qt::LeftButton);
+        QTest::mouseClick(findControl<QPushButton>(find, 1079), Qt::LeftButton);
+        EXPECT_EQ(selected(), QStringLiteral("^- the last one of zed"));
+        EXPECT_TRUE(find->isVisible());
+        EXPECT_EQ(text->text(), QStringLiteral("zed")) << "the search works on a copy";
+
+        QTest::keyClick(text, static_cast<Qt::Key>(key));
+        EXPECT_EQ(selected(), QStringLiteral("^- the last one of zed"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(find.isNull()) << "a closed Find window is gone";
+    }
+}
+
+TEST_F(FindTest, SeveralFindWindowsSearchFromTheCurrentSelectionAndCloseApart) {
+    fillTree();
+    auto* findButton = findControl<QPushButton>(window.get(), 1083);
+    QTest::mouseClick(findButton, Qt::LeftButton);
+    QTest::mouseClick(findButton, Qt::LeftButton);
+    const auto open = findWindows();
+    ASSERT_EQ(open.size(), 2u);
+    QPointer<FindDialog> first = open[0];
+    QPointer<FindDialog> second = open[1];
+    first->text()->setText(QStringLiteral("zip"));
+    second->text()->setText(QStringLiteral("movie"));
+
+    QTest::mouseClick(first->findNext(), Qt::LeftButton);
+    EXPECT_EQ(selected(), QStringLiteral("#2 3x [2.0M] b.zip"));
+    // The user's own click moves the start of the next search.
+    tree->setCurrentItem(item(QStringLiteral("Amy-MP3")));
+    QTest::mouseClick(second->findNext(), Qt::LeftButton);
+    EXPECT_EQ(selected(), QStringLiteral("#1 5x [1.1M] Movie.avi"));
+
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    QTest::mouseClick(second->findNext(), Qt::LeftButton);
+    EXPECT_EQ(selected(), QStringLiteral("^- the first movie"));
+    EXPECT_TRUE(window->isEnabled()) << "the main window stays usable";
+}
+
+} // namespace

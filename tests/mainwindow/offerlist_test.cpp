@@ -1,0 +1,173 @@
+// "&Save" and "&Load" in the real main window: the file chooser, the files on disk, the messages,
+// and what happens to the catalogue.
+
+#include "catalogue/catalogue.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/qtbottree.h"
+#include "tests/support/printers.h"
+#include "tests/support/scriptedprompter.h"
+#include "widgets/controlid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace packhound;
+
+namespace {
+
+constexpr const char* kFilters = "Offerlist Files (*.pax);;Text Files (*.txt);;All Files (*.*)";
+
+class OfferListTest : public ::testing::Test {
+protected:
+    OfferListTest() {
+        MainWindowOptions options;
+        options.prompter = &prompter;
+        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
+        options.tickMs = 0;
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        tree = findControl<QTreeWidget>(window.get(), 1000);
+    }
+
+    std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    void press(int id) { QTest::mouseClick(findControl<QPushButton>(window.get(), id), Qt::LeftButton); }
+    void save(const std::string& file) {
+        prompter.queueFile(file);
+        press(1085);
+    }
+    void load(const std::string& file) {
+        prompter.queueFile(file);
+        press(1084);
+    }
+    static QByteArray contents(const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+    static void write(const std::string& file, const QByteArray& bytes) {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Bot& bot(const std::string& nick, const std::vector<std::string>& lines) {
+        Bot& added = window->catalogue().addBot("#chan", nick);
+        for (const auto& line : lines)
+            window->onChannelText(nick, line);
+        return added;
+    }
+    QStringList topLevel() const {
+        QStringList nicks;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            nicks.append(tree->topLevelItem(i)->text(0));
+        return nicks;
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+    QTreeWidget* tree = nullptr;
+};
+
+TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothing) {
+    bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
+    press(1085);
+    press(1084);
+    ASSERT_EQ(prompter.proposals.size(), 2u);
+    for (const auto& [name, filters] : prompter.proposals) {
+        EXPECT_EQ(name, "PakHnd.pax");
+        EXPECT_EQ(filters, kFilters);
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")});
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pax")}).isEmpty());
+}
+
+TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
+    Bot& zed = bot("Zed|dcc", {"** 3 packs ** 1 of 2 slots open", "#1 5x [1.1M] a.zip"});
+    // The user marks the bot with a double-click.
+    const QPoint at = tree->visualItemRect(QtBotTree::widgetItem(zed.treeItem)).center();
+    tree->setCurrentItem(QtBotTree::widgetItem(zed.treeItem));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    bot("amy-mp3", {});
+
+    save(path("PakHnd.pax"));
+    const QByteArray expected = "IRCJOIN\r\nZed|dcc\r\n^HIGHLIGHT^\r\n"
+                                "IRCTEXT\r\nZed|dcc\r\n#-2 ** 3 packs ** 1 of 2 slots open\r\n"
+                                "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] a.zip\r\n"
+                                "IRCJOIN\r\namy-mp3\r\nUNKNOWN\r\n";
+    EXPECT_EQ(contents(path("PakHnd.pax")), expected);
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // Saving again over the file gives the same bytes, and the bots still take their lines.
+    write(path("again.pax"), QByteArray(10000, 'x'));
+    save(path("again.pax"));
+    EXPECT_EQ(contents(path("again.pax")), expected);
+    window->onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
+    EXPECT_EQ(zed.packs.size(), 3u);
+    EXPECT_EQ(QtBotTree::widgetItem(zed.treeItem)->childCount(), 3);
+
+    window->catalogue().clear();
+    save(path("empty.pax"));
+    EXPECT_EQ(contents(path("empty.pax")), QByteArray());
+}
+
+TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath) {
+    bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
+    struct Case {
+        int button;
+        std::string file;
+        const char* verb;
+    } cases[] = {
+        {1085, path("no/such/dir/PakHnd.pax"), "Unable to save offer list to"},
+        {1085, dir.path().toStdString(), "Unable to save offer list to"},
+        {1084, path("missing.pax"), "Unable to load offer list from"},
+        {1084, dir.path().toStdString(), "Unable to load offer list from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        prompter.shown.clear();
+        prompter.queueFile(c.file);
+        press(c.button);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, std::string(c.verb) + " \"" + c.file +
+                                              "\". Make sure nothing is write protected and the disk isn't "
+                                              "full, then try again.");
+        EXPECT_EQ(prompter.shown[0].caption, "Error");
+        EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Stop);
+        EXPECT_EQ(prompter.shown[0].buttons, Prompter::Buttons::Ok);
+        EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")}) << "the catalogue is not touched";
+        EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
+    }
+}
+
+TEST_F(OfferListTest, LoadClearsTheCatalogueFirstWhateverTheFileHolds) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"an empty file", ""},
+        {"bots the Bot List no longer takes", "IRCJOIN\r\nplainnick\r\nUNKNOWN\r\n"
+                                              "IRCTEXT\r\nplainnick\r\n#1 #1 5x a.zip\r\n"},
+        {"text of bots that were never joined", "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x a.zip\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
+        bot("amy-mp3", {});
+        write(path("list.pax"), c.file);
+        load(path("list.pax"));
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        EXPECT_EQ(window->catalogue().botCount(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// "&Prefs" in the real main window: the Preferences dialog runs modally over the live settings,
+// and a new icon set reaches the tree at once.
+
+#include "app/preferencesdialog.h"
+#include "app/settings.h"
+#include "catalogue/catalogue.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/qtbottree.h"
+#include "resources/pictures.h"
+#include "tests/support/printers.h"
+#include "tests/support/scriptedprompter.h"
+#include "widgets/controlid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace packhound;
+
+namespace {
+
+class PreferencesButtonTest : public ::testing::Test {
+protected:
+    PreferencesButtonTest() {
+        MainWindowOptions options;
+        options.prompter = &prompter;
+        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
+        options.tickMs = 0;
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Presses "&Prefs" and, while the dialog runs, lets `act` work it as the user would.
+    void pressPrefs(const std::function<void(PreferencesDialog&)>& act) {
+        bool ran = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ran = true;
+            act(*dialog);
+        });
+        auto* prefs = findControl<QAbstractButton>(window.get(), 1018);
+        QTest::mouseClick(prefs, Qt::LeftButton, {}, prefs->rect().center());
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog has closed";
+    }
+    static void click(PreferencesDialog& dialog, int id) {
+        auto* button = findControl<QAbstractButton>(&dialog, id);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
+    }
+
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(PreferencesButtonTest, SaveChangesTheLiveSettingsAndTheTreeIcons) {
+    Bot& zed = window->catalogue().addBot("#chan", "Zed|dcc");
+    QTreeWidgetItem* item = QtBotTree::widgetItem(zed.treeItem);
+    const auto shown = [item] { return item->icon(0).pixmap(16).toImage(); };
+    const QImage beos = shown();
+
+    pressPrefs([](PreferencesDialog& dialog) {
+        EXPECT_EQ(findControl<QLineEdit>(&dialog, 1060)->text(), QStringLiteral("mIRC"));
+        findControl<QLineEdit>(&dialog, 1060)->setText(QStringLiteral("Other"));
+        click(dialog, 1049);
+        click(dialog, 2);
+    });
+    EXPECT_EQ(window->settings().ddeServer, QStringLiteral("mIRC")) << "Cancel changed nothing";
+    EXPECT_EQ(shown(), beos);
+
+    pressPrefs([](PreferencesDialog& dialog) {
+        findControl<QLineEdit>(&dialog, 1060)->setText(QStringLiteral("Other"));
+        click(dialog, 1049);
+        click(dialog, 1);
+    });
+    EXPECT_EQ(window->settings().ddeServer, QStringLiteral("Other"));
+    EXPECT_EQ(window->settings().visual, 1);
+    EXPECT_EQ(shown(), treeIcons(1)[TreeImage::SilentBot].pixmap(16, QIcon::Disabled).toImage());
+    EXPECT_NE(shown(), beos);
+}
+
+} // namespace
