@@ -1,5 +1,6 @@
 // Line handling and intake throughput, and the heap the catalogue needs for a burst of answers.
 
+#include "bench/countingallocator.h"
 #include "bench/offercorpus.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/headlesshost.h"
@@ -12,44 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counting allocator: the peak of live heap bytes during a burst is the memory figure we report.
-// It sees what goes through operator new; Qt keeps string storage in malloc, so for the Qt tree
-// the figure leaves out the QString copies of the texts.
-namespace {
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* countedAlloc(std::size_t size) {
-    void* p = std::malloc(size + 16);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = size;
-    const std::int64_t live = g_live += static_cast<std::int64_t>(size);
-    std::int64_t peak = g_peak.load();
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
-    return static_cast<char*>(p) + 16;
-}
-
-void countedFree(void* p) {
-    if (p == nullptr)
-        return;
-    char* base = static_cast<char*>(p) - 16;
-    g_live -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(base));
-    std::free(base);
-}
-} // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+#include <algorithm>
 
 namespace {
 
@@ -83,8 +47,8 @@ void runBurst(benchmark::State& state, MakeTree makeTree) {
     std::int64_t peakBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::int64_t before = g_live.load();
-        g_peak = before;
+        const std::int64_t before = bench::liveHeapBytes();
+        bench::resetHeapPeak();
         state.ResumeTiming();
         {
             auto tree = makeTree();
@@ -99,7 +63,7 @@ void runBurst(benchmark::State& state, MakeTree makeTree) {
             }
             benchmark::DoNotOptimize(catalogue.botCount());
             state.PauseTiming();
-            peakBytes = std::max(peakBytes, g_peak.load() - before);
+            peakBytes = std::max(peakBytes, bench::heapPeakBytes() - before);
             state.ResumeTiming();
         }
     }
