@@ -24,6 +24,8 @@ bool Catalogue::removeBot(std::string_view nick) {
     const auto it = m_bots.find(nick);
     if (it == m_bots.end())
         return false;
+    if (m_walk && *m_walk == it)
+        advanceWalk();
     // Out of the collection first, so that nothing the destruction triggers finds a dying bot.
     std::unique_ptr<Bot> dying = std::move(it->second);
     m_bots.erase(it);
@@ -32,9 +34,29 @@ bool Catalogue::removeBot(std::string_view nick) {
 }
 
 void Catalogue::clear() {
+    m_walk.reset();
     BotMap dying;
     dying.swap(m_bots);
     dying.clear();
+}
+
+void Catalogue::startWalk() {
+    m_walk.reset();
+    if (!m_bots.empty())
+        m_walk = m_bots.begin();
+}
+
+Bot* Catalogue::walkStep() {
+    if (!m_walk)
+        return nullptr;
+    Bot* bot = (*m_walk)->second.get();
+    advanceWalk();
+    return bot;
+}
+
+void Catalogue::advanceWalk() {
+    if (++*m_walk == m_bots.end())
+        m_walk.reset();
 }
 
 void Catalogue::onChannelText(std::string_view nick, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,10 +27,23 @@ public:
     Bot* find(std::string_view nick) const;
     /// The bot of that nick, created when it is not yet known.
     Bot& addBot(std::string_view channel, std::string_view nick);
-    /// Destroys the bot of that nick; false when there is none.
+    /// Destroys the bot of that nick; false when there is none. When the asking walk stands on it,
+    /// the walk moves on to the following entry.
     bool removeBot(std::string_view nick);
-    /// Destroys every bot.
+    /// Destroys every bot and ends the asking walk.
     void clear();
+
+    // The asking walk: a position in the collection that outlives one call and names the entry
+    // that its next step yields. The collection keeps it, so that no removal leaves it on a
+    // destroyed bot. Entries added during a walk may or may not be visited.
+
+    /// Starts a walk at the first entry; no walk when the collection is empty.
+    void startWalk();
+    void endWalk() { m_walk.reset(); }
+    bool isWalking() const { return m_walk.has_value(); }
+    /// The bot under the walk's position, moving the position on (after the last entry the walk
+    /// ends); null when no walk is under way.
+    Bot* walkStep();
 
     /// Text that a nick said: passed to its bot's intake when the nick is a known bot.
     void onChannelText(std::string_view nick, std::string_view text);
@@ -45,10 +59,12 @@ private:
     friend class Bot;
     void botCreated();
     void botDestroyed();
+    void advanceWalk();
 
     BotTree& m_tree;
     CatalogueHost& m_host;
     BotMap m_bots;
+    std::optional<BotMap::iterator> m_walk;
     int m_botCount = 0;
 };
 

@@ -7,8 +7,11 @@
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
+#include "mainwindow/joining.h"
 #include "mainwindow/qtbottree.h"
 #include "mainwindow/qtprompter.h"
+#include "mainwindow/requests.h"
+#include "mainwindow/sweepcycle.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
 #include "widgets/aboutbox.h"
@@ -87,6 +90,9 @@ MainWindow::~MainWindow() {
         m_presenter->clearBots();
     m_started = false;
     // The remaining parts go in member order: the event server, then the adapter, then the settings.
+    m_cycle.reset();
+    m_joining.reset();
+    m_requests.reset();
     m_presenter.reset();
     m_catalogue.reset();
     m_eventServer.reset();
@@ -167,6 +173,10 @@ void MainWindow::start() {
     m_client = std::make_unique<MircClient>(
         *m_settings, [this](std::string_view text) { appendLog(text); }, *m_prompter, m_options.timeouts);
     m_host->setProgressRange(0);
+    m_requests = std::make_unique<Requests>(*m_client, *m_settings, *m_host, *m_treeView, *m_ask, *m_get);
+    m_joining = std::make_unique<Joining>(*this, *m_client, *m_catalogue, *m_settings,
+                                          [this] { m_cycle->restartSweeps(); });
+    connect(m_join, &QPushButton::clicked, this, [this] { m_joining->joinByHand(); });
 
     if (m_options.tickMs > 0)
         m_tickTimer.start(m_options.tickMs);
@@ -174,7 +184,12 @@ void MainWindow::start() {
         m_presenter->expandAll();
     else
         m_presenter->collapseAll();
-    m_listenStart = m_options.clock();
+    m_cycle = std::make_unique<SweepCycle>(
+        *m_catalogue, *m_client, *m_settings, *m_host, *m_requests,
+        SweepCycleView{[this](bool working) { showBusy(working); },
+                       [this](bool present, bool connected) { showClientStatus(present, connected); },
+                       [this] { m_presenter->sortBots(); }});
+    connect(m_sweep, &QPushButton::clicked, this, [this] { m_cycle->sweepNow(); });
     appendLog("Packhound is ready for action!\r\n");
 
     // Centred on the screen, as the window first appears.
@@ -242,26 +257,34 @@ void MainWindow::onChannelText(std::string_view nick, std::string_view text) {
         m_catalogue->onChannelText(nick, text);
 }
 
-void MainWindow::onUserJoined(std::string_view, std::string_view) {}
+void MainWindow::onUserJoined(std::string_view channel, std::string_view nick) {
+    if (m_joining)
+        m_joining->onUserJoined(channel, nick);
+}
 
-void MainWindow::onUserQuit(std::string_view) {}
+void MainWindow::onUserQuit(std::string_view nick) {
+    if (m_joining)
+        m_joining->onUserQuit(nick);
+}
 
 void MainWindow::appendLog(std::string_view text) { m_log->append(text); }
 
 void MainWindow::tick() {
-    // A tick waits for the client at times; one that falls due meanwhile must not run inside it.
-    if (m_inTick || !m_started)
-        return;
-    m_inTick = true;
-    m_client->poll();
-    if (m_client->takeStatusChanged())
-        reactToStatus();
-    m_inTick = false;
+    if (m_started)
+        m_cycle->tick();
 }
 
-void MainWindow::reactToStatus() {
-    const bool present = m_client->isClientPresent();
-    const bool connected = m_client->isConnected();
+std::int64_t MainWindow::listenStart() const { return m_cycle ? m_cycle->listenStart() : 0; }
+
+void MainWindow::showBusy(bool working) {
+    if (working)
+        m_animation->play();
+    else
+        m_animation->stop();
+    setWindowTitle(working ? QStringLiteral("Packhound - Working") : QStringLiteral("Packhound"));
+}
+
+void MainWindow::showClientStatus(bool present, bool connected) {
     m_linkPicture->setPixmap(statusPicture(present ? StatusPicture::LinkUp : StatusPicture::LinkDown));
     m_serverPicture->setPixmap(statusPicture(connected ? StatusPicture::ServerUp : StatusPicture::ServerDown));
     m_join->setEnabled(connected);

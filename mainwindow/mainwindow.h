@@ -26,10 +26,13 @@ class BusyIndicator;
 class Catalogue;
 class EventServer;
 class IrcClient;
+class Joining;
 class Prompter;
 class QtBotTree;
+class Requests;
 class RoundButton;
 class Settings;
+class SweepCycle;
 class WindowHost;
 
 /// What a test or the application may choose; the defaults are the program's own.
@@ -76,7 +79,7 @@ public:
     void onUserQuit(std::string_view nick) override;
     void appendLog(std::string_view text) override;
 
-    /// One tick of the cycle.
+    /// One tick of the sweep and listen cycle.
     void tick();
 
     /// Find's search: selects the next entry of the bot tree after the selection whose text holds
@@ -90,7 +93,8 @@ public:
     ActivityLog& log() const { return *m_log; }
     WindowHost& host() const { return *m_host; }
     const QTimer& tickTimer() const { return m_tickTimer; }
-    std::int64_t listenStart() const { return m_listenStart; }
+    SweepCycle& cycle() const { return *m_cycle; }
+    std::int64_t listenStart() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,7 +107,8 @@ private:
     void createControls();
     /// Wires "&Find", "&Load", "&Save" and "&Prefs".
     void connectCommands();
-    void reactToStatus();
+    void showBusy(bool working);
+    void showClientStatus(bool present, bool connected);
     WindowLayout::Controls currentLayout() const;
 
     Options m_options;
@@ -141,13 +146,14 @@ private:
     std::unique_ptr<WindowHost> m_host;
     std::unique_ptr<Catalogue> m_catalogue;
     std::unique_ptr<BotTreePresenter> m_presenter;
+    std::unique_ptr<Requests> m_requests;
+    std::unique_ptr<Joining> m_joining;
+    std::unique_ptr<SweepCycle> m_cycle;
 
     QTimer m_tickTimer;
     WindowLayout m_layout;
     bool m_started = false;
     bool m_initialised = false;
-    std::int64_t m_listenStart = 0;
-    bool m_inTick = false;
 };
 
 } // namespace packhound

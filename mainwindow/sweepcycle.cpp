@@ -1,0 +1,140 @@
+#include "mainwindow/sweepcycle.h"
+
+#include "app/settings.h"
+#include "catalogue/botnick.h"
+#include "catalogue/catalogue.h"
+#include "clientlink/ircclient.h"
+#include "mainwindow/ansitext.h"
+#include "mainwindow/requests.h"
+#include "mainwindow/windowhost.h"
+
+#include <string>
+#include <vector>
+
+namespace packhound {
+
+namespace {
+
+// Marks the cycle as running for one tick or sweep. The client's requests block, but the script
+// writer's message boxes run an event loop of their own, in which the tick timer keeps firing.
+class RunningScope {
+public:
+    explicit RunningScope(bool& running) : m_running(running) { m_running = true; }
+    ~RunningScope() { m_running = false; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    bool& m_running;
+};
+
+} // namespace
+
+SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings,
+                       const WindowHost& host, Requests& requests, SweepCycleView view)
+    : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_requests(requests),
+      m_view(std::move(view)), m_listenStart(host.now()) {}
+
+void SweepCycle::tick() {
+    // A tick that falls due inside another is dropped rather than queued: the next one comes
+    // soon, and its steps look at the state as it is then.
+    if (m_running)
+        return;
+    const RunningScope running(m_running);
+
+    ++m_tickCount;
+    const std::int64_t now = m_host.now();
+
+    if (!m_timedOut && m_settings.timeoutMinutes != 0 &&
+        now - m_listenStart > static_cast<std::int64_t>(m_settings.timeoutMinutes) * 60)
+        endListening();
+
+    setBusy(now - m_host.lastActivity() < kActivitySeconds && m_client.isConnected());
+
+    if (m_sweepCount < kSweepsAfterReset) {
+        sweep();
+        ++m_sweepCount;
+        if (m_sweepCount == kSweepsAfterReset && m_settings.autoAsk != 0 && !m_catalogue.isWalking())
+            m_catalogue.startWalk();
+    }
+
+    m_client.poll();
+    if (m_client.takeStatusChanged())
+        reactToStatus(now);
+
+    if (m_settings.autoAsk != 0 && m_client.isConnected() && m_tickCount % kAskEveryTicks == 0)
+        askNext();
+}
+
+void SweepCycle::endListening() {
+    setBusy(false);
+    m_timedOut = true;
+    if (m_settings.autoPart == 1) {
+        for (const std::string& channel : toAnsi(m_settings.joinList))
+            m_client.part(channel);
+    }
+    if (m_settings.purge == 1) {
+        m_catalogue.endWalk();
+        std::vector<std::string> silent;
+        for (const auto& [nick, bot] : m_catalogue.bots()) {
+            if (bot->packs.empty())
+                silent.push_back(nick);
+        }
+        for (const std::string& nick : silent)
+            m_catalogue.removeBot(nick);
+    }
+}
+
+void SweepCycle::reactToStatus(std::int64_t now) {
+    const bool connected = m_client.isConnected();
+    if (connected) {
+        m_tickCount = 0;
+        m_sweepCount = 0;
+        m_catalogue.endWalk();
+        m_listenStart = now;
+        m_timedOut = false;
+        if (m_settings.autoJoin != 0) {
+            for (const std::string& channel : toAnsi(m_settings.joinList))
+                m_client.join(channel);
+        }
+    }
+    m_view.showStatus(m_client.isClientPresent(), connected);
+}
+
+void SweepCycle::askNext() {
+    // A bot that has answered is passed over, and the step is spent on it.
+    Bot* bot = m_catalogue.walkStep();
+    if (bot != nullptr && bot->packs.empty())
+        m_requests.ask(*bot);
+}
+
+void SweepCycle::sweepNow() {
+    if (m_running)
+        return;
+    const RunningScope running(m_running);
+    sweep();
+    if (!m_catalogue.isWalking() && m_settings.autoAsk != 0) {
+        setBusy(true);
+        m_catalogue.startWalk();
+    }
+}
+
+void SweepCycle::sweep() {
+    const std::vector<std::string> botList = toAnsi(m_settings.botList);
+    for (const std::string& channel : m_client.joinedChannels()) {
+        for (const std::string& nick : m_client.channelUsers(channel)) {
+            if (m_catalogue.find(nick) == nullptr && isBotNick(nick, botList))
+                m_catalogue.addBot(channel, nick);
+        }
+    }
+    m_view.sortBots();
+}
+
+void SweepCycle::setBusy(bool on) {
+    if (on == m_busy)
+        return;
+    m_busy = on;
+    m_view.showBusy(on);
+}
+
+} // namespace packhound

@@ -1,0 +1,204 @@
+// Asking bots and getting packs from the tree: the command lines the client receives, the log
+// lines, and when "&Ask" and "&Get" can be used. The peer program plays the IRC client.
+
+#include "app/settings.h"
+#include "catalogue/catalogue.h"
+#include "mainwindow/activitylog.h"
+#include "mainwindow/qtbottree.h"
+#include "tests/clientlink/peerprocess.h"
+#include "tests/mainwindow/windowfixture.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace packhound;
+using namespace packhound::test;
+
+namespace {
+
+const std::vector<std::string> kOfferLines = {
+    "** 2 packs ** 1 of 2 slots open",
+    "-= Welcome =-",
+    "#5 3x [1.1M] e.zip",
+    "#12 1x [10K] readme.txt",
+    "Total Offered: 1.1 MB Total Transferred: 3.3 MB",
+};
+
+class RequestsTest : public WindowFixture {
+protected:
+    static constexpr int AskId = 1021;
+    static constexpr int GetId = 1022;
+
+    /// A bot of the window with the offer lines above, its entry expanded so its lines show.
+    Bot& offeringBot(MainWindow& window, const std::string& nick = "Zed|dcc") {
+        Bot& bot = window.catalogue().addBot("#chan", nick);
+        for (const std::string& line : kOfferLines)
+            window.onChannelText(nick, line);
+        bot.setExpanded(true);
+        return bot;
+    }
+
+    static void select(MainWindow& window, TreeItem item) {
+        QTreeWidget* tree = control<QTreeWidget>(window, 1000);
+        tree->clearSelection();
+        tree->setCurrentItem(QtBotTree::widgetItem(item));
+    }
+    static const Pack& packNumbered(const Bot& bot, int number) {
+        for (const auto& pack : bot.packs) {
+            if (pack->number == number)
+                return *pack;
+        }
+        throw std::logic_error("no such pack");
+    }
+    static void click(MainWindow& window, int id) {
+        auto* button = control<QAbstractButton>(window, id);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    static bool enabled(MainWindow& window, int id) { return control(window, id)->isEnabled(); }
+};
+
+// Each row starts a window on its settings, clicks one button for the selected entry and looks at
+// what the client received and what the log says.
+TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
+    const std::string service = "client-" + std::to_string(QCoreApplication::applicationPid());
+    PeerProcess client({QStringLiteral("--service"), QString::fromStdString(service)});
+    ASSERT_TRUE(client.isReady());
+    struct Case {
+        const char* what;
+        QString listCommand = QStringLiteral("/msg %bot% xdcc list");
+        QString getCommand = QStringLiteral("/msg %bot% xdcc send #%pack%");
+        int enableNags = 1;
+        std::optional<int> pack = std::nullopt; // none: the bot itself is selected
+        std::string line;
+        std::string logged;
+    };
+    std::vector<Case> cases(6);
+    cases[0] = {.what = "ask by default",
+                .line = "/msg Zed|dcc xdcc list",
+                .logged = "Asking Zed|dcc for a packlist.\r\n"};
+    cases[1] = {.what = "\"%pack%\" in the list command is left empty",
+                .listCommand = QStringLiteral("/msg %bot% xdcc list %pack%"),
+                .line = "/msg Zed|dcc xdcc list ",
+                .logged = "Asking Zed|dcc for a packlist.\r\n"};
+    cases[2] = {.what = "get with nags",
+                .pack = 5,
+                .line = "/pknag Zed|dcc #5 10 180",
+                .logged = "Getting pack #5 from Zed|dcc.\r\n"};
+    cases[3] = {.what = "nags on whatever the number, get command unused",
+                .getCommand = QStringLiteral("/nothing"),
+                .enableNags = 2,
+                .pack = 12,
+                .line = "/pknag Zed|dcc #12 10 180",
+                .logged = "Getting pack #12 from Zed|dcc.\r\n"};
+    cases[4] = {.what = "get without nags",
+                .enableNags = 0,
+                .pack = 5,
+                .line = "/msg Zed|dcc xdcc send #5",
+                .logged = "Getting pack #5 from Zed|dcc.\r\n"};
+    cases[5] = {.what = "get command without \"%pack%\"",
+                .getCommand = QStringLiteral("/msg %bot% xdcc send"),
+                .enableNags = 0,
+                .pack = 12,
+                .line = "/msg Zed|dcc xdcc send",
+                .logged = "Getting pack #12 from Zed|dcc.\r\n"};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(QStringLiteral("DDE Server"), QString::fromStdString(service));
+        store(QStringLiteral("List Command"), c.listCommand);
+        store(QStringLiteral("Get Command"), c.getCommand);
+        store(QStringLiteral("Enable Nags"), c.enableNags);
+        const auto window = startWindow();
+        Bot& bot = offeringBot(*window);
+        const std::size_t logBefore = window->log().text().size();
+        const int received = client.received();
+
+        select(*window, c.pack ? packNumbered(bot, *c.pack).treeItem : bot.treeItem);
+        click(*window, c.pack ? GetId : AskId);
+
+        ASSERT_EQ(client.received(), received + 1);
+        EXPECT_EQ(client.pokes().last(), (PeerPoke{"COMMAND", "item", c.line + '\0'}));
+        EXPECT_EQ(window->log().text().substr(logBefore), c.logged);
+        EXPECT_EQ(bot.askedAt, c.pack ? 0 : clock);
+    }
+}
+
+TEST_F(RequestsTest, GetIsEnabledForNumberedPacksOnly) {
+    const auto window = startWindow();
+    Bot& bot = offeringBot(*window);
+    ASSERT_EQ(bot.packs.size(), kOfferLines.size());
+    struct Case {
+        const char* what;
+        TreeItem item;
+        bool ask, get;
+    } cases[] = {
+        {"header", bot.packs[0]->treeItem, false, false},
+        {"note", bot.packs[1]->treeItem, false, false},
+        {"pack 5", packNumbered(bot, 5).treeItem, false, true},
+        {"pack 12", packNumbered(bot, 12).treeItem, false, true},
+        {"summary", bot.packs.back()->treeItem, false, false},
+        {"the bot", bot.treeItem, true, false},
+    };
+    for (const Case& c : cases) {
+        select(*window, c.item);
+        EXPECT_EQ(enabled(*window, AskId), c.ask) << c.what;
+        EXPECT_EQ(enabled(*window, GetId), c.get) << c.what;
+    }
+    control<QTreeWidget>(*window, 1000)->clearSelection();
+    EXPECT_FALSE(enabled(*window, AskId));
+    EXPECT_FALSE(enabled(*window, GetId));
+}
+
+TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) {
+    const auto window = startWindow();
+    Bot& bot = offeringBot(*window);
+    const TreeItem line = bot.packs[0]->treeItem;
+
+    bot.askedAt = clock - 100;
+    select(*window, bot.treeItem);
+    EXPECT_FALSE(enabled(*window, AskId)) << "asked 100 seconds ago";
+
+    clock += 21;
+    EXPECT_FALSE(enabled(*window, AskId)) << "time alone changes nothing";
+    select(*window, line);
+    select(*window, bot.treeItem);
+    EXPECT_TRUE(enabled(*window, AskId)) << "asked 121 seconds ago";
+
+    click(*window, AskId);
+    EXPECT_EQ(bot.askedAt, clock);
+    EXPECT_FALSE(enabled(*window, AskId)) << "asked just now";
+    clock += 500;
+    EXPECT_FALSE(enabled(*window, AskId)) << "until the selection changes";
+    select(*window, line);
+    select(*window, bot.treeItem);
+    EXPECT_TRUE(enabled(*window, AskId));
+}
+
+// Nicks reach the collection from outside; one that would change what the command line does is
+// never sent, even when something put it there directly.
+TEST_F(RequestsTest, NicksThatAreNoPlainNickAreNotSent) {
+    const std::string service = "client-" + std::to_string(QCoreApplication::applicationPid());
+    PeerProcess client({QStringLiteral("--service"), QString::fromStdString(service)});
+    ASSERT_TRUE(client.isReady());
+    store(QStringLiteral("DDE Server"), QString::fromStdString(service));
+    const auto window = startWindow();
+    for (const char* nick : {"Zed|dcc xdcc send #1", "Zed|dcc\r\n/quit", "Zed|dcc,ChanServ"}) {
+        Bot& bot = offeringBot(*window, nick);
+        select(*window, bot.treeItem);
+        click(*window, AskId);
+        select(*window, packNumbered(bot, 5).treeItem);
+        click(*window, GetId);
+        EXPECT_EQ(bot.askedAt, 0) << nick;
+    }
+    EXPECT_EQ(client.received(), 0);
+    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");
+}
+
+} // namespace

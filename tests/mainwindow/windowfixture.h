@@ -1,0 +1,55 @@
+#pragma once
+
+// A main window started on a settings file of the test's own, with questions answered by a
+// scripted prompter, time from the test's clock and ticks driven by hand.
+
+#include "mainwindow/mainwindow.h"
+#include "tests/support/scriptedprompter.h"
+#include "widgets/controlid.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace packhound::test {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("Packhound.conf")); }
+
+    /// Stores a value under its registry name before the window starts.
+    void store(const QString& key, const QVariant& value) {
+        QSettings file(settingsFile(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("Preferences/") + key, value);
+    }
+
+    std::unique_ptr<MainWindow> startWindow(int tickMs = 0) {
+        MainWindowOptions options;
+        options.prompter = prompter;
+        options.settingsFile = settingsFile();
+        options.tickMs = tickMs;
+        options.clock = [this] { return clock; };
+        auto window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    template <class Control = QWidget> static Control* control(const MainWindow& window, int id) {
+        return findControl<Control>(&window, id);
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompter scripted;
+    Prompter* prompter = &scripted;
+    std::int64_t clock = 1000;
+};
+
+} // namespace packhound::test
