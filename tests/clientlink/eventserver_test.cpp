@@ -47,7 +47,7 @@ TEST_F(EventServerTest, EachPokeBecomesOneEventWithCutNamesAndTextUpToTheFirstNu
          std::string("abc\0def", 7),
          {"IRCTEXT", "Zed|dcc", "abc"}},
         {"data without NUL is all text", "IRCTEXT", "Zed|dcc", "abc", {"IRCTEXT", "Zed|dcc", "abc"}},
-        {"no data, empty text", "IRCQUIT", "Zed|dcc", "", {"IRCQUIT", "Zed|dcc", ""}},
+        {"no data, empty text", "IRCQUIT", "Passer-by", "", {"IRCQUIT", "Passer-by", ""}},
         {"names are cut to 255",
          longName,
          longName,
