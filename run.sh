@@ -30,6 +30,13 @@ client_published() {
 sim_pid=
 if [[ -x build/clientsim/clientsim ]] && ! client_published; then
     echo "Starting the demo client (clientsim with clientsim/worlds/demo.json)"
+    # The demo keeps preferences of its own, so that yours stay as they are; it asks the bots by
+    # itself and shows their answers opened up.
+    export XDG_CONFIG_HOME="$PWD/build/demo-config"
+    if [[ ! -f "$XDG_CONFIG_HOME/Vexal/Packhound.conf" ]]; then
+        mkdir -p "$XDG_CONFIG_HOME/Vexal"
+        printf '[Preferences]\nAuto%%20Ask=1\nAuto%%20Expand=1\n' > "$XDG_CONFIG_HOME/Vexal/Packhound.conf"
+    fi
     build/clientsim/clientsim --world clientsim/worlds/demo.json &
     sim_pid=$!
     trap '[[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null || true' EXIT

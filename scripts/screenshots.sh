@@ -9,3 +9,13 @@ cmake --build build --target about_screenshot
 mkdir -p docs
 xvfb-run -a -s "-screen 0 1024x768x24" build/tests/widgets/about_screenshot docs/about.png
 echo "Wrote docs/about.png"
+
+# The main window beside the demo client, fifty seconds after it started asking.
+cmake --build build --target window_screenshot clientsim
+xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
+    build/clientsim/clientsim --world clientsim/worlds/demo.json >/dev/null &
+    sim=$!
+    sleep 2
+    SCREENSHOT_WAIT_MS=50000 build/tests/mainwindow/window_screenshot docs/mainwindow.png
+    kill $sim'
+echo "Wrote docs/mainwindow.png"

@@ -1,11 +1,11 @@
-// Takes the README's picture of the main window: a few bots that have answered, drawn on a real
-// (virtual) X display. Usage: window_screenshot OUTPUT.png
-// With the client simulator running the demo world, the catalogue fills from it instead.
+// Takes the README's picture of the main window on a real (virtual) X display, after
+// SCREENSHOT_WAIT_MS milliseconds. Usage: window_screenshot OUTPUT.png
+// Run it beside the client simulator's demo world, and the catalogue fills from it.
 
-#include "catalogue/catalogue.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     packhound::MainWindowOptions options;
     options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
+    {
+        // The demo asks its bots by itself and shows their answers opened up.
+        QSettings demo(options.settingsFile, QSettings::IniFormat);
+        demo.setValue(QStringLiteral("Preferences/Auto Ask"), 1);
+        demo.setValue(QStringLiteral("Preferences/Auto Expand"), 1);
+    }
     packhound::MainWindow window(options);
     window.start();
     window.show();
