@@ -103,4 +103,104 @@ TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVers
     EXPECT_EQ(traffic.mid(0, firstAppearance.size()), firstAppearance);
 }
 
+// The adapter's own rules against a small world of the test's making.
+class AdapterRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QFile world(dir.filePath(QStringLiteral("world.json")));
+        ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+        world.write(R"({"connected": true, "version": "mIRC v6.03 Tobias Quill", "active": "#c",
+                        "channels": {"#c": {"users": ["@ChanOp", "+Voiced", "XBot", "@+Both"]},
+                                     "#d": {"users": ["Other"]}},
+                        "joined": ["#c", "#d"]})");
+        world.close();
+        settings.ddeServer = QStringLiteral("mIRC");
+    }
+
+    std::unique_ptr<SimProcess> startClient() {
+        auto sim = std::make_unique<SimProcess>(
+            "mIRC", QStringList{QStringLiteral("--world"), dir.filePath(QStringLiteral("world.json"))});
+        EXPECT_TRUE(sim->isReady()) << sim->errors().toStdString();
+        return sim;
+    }
+
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("Packhound.conf"))};
+    TapSink sink{"PakHnd"};
+    EventServer server{&sink};
+    ScriptedPrompter prompter;
+    std::string log;
+    MircClient adapter{settings, [this](std::string_view line) { log += line; }, prompter};
+};
+
+TEST_F(AdapterRulesTest, WithoutAClientNothingChangesAndCommandsFailButAreLogged) {
+    for (int i = 0; i < 3; ++i) {
+        adapter.poll();
+        EXPECT_FALSE(adapter.takeStatusChanged());
+    }
+    EXPECT_FALSE(adapter.isClientPresent());
+    EXPECT_FALSE(adapter.join("#chan"));
+    EXPECT_EQ(log, "Requesting to join #chan.\r\n");
+    EXPECT_TRUE(adapter.joinedChannels().empty());
+    EXPECT_TRUE(adapter.channelUsers("#c").empty());
+    EXPECT_TRUE(adapter.scriptPath().empty());
+}
+
+TEST_F(AdapterRulesTest, ListsLoseOneModeCharacter) {
+    const auto sim = startClient();
+    EXPECT_EQ(adapter.channelUsers("#c"), (std::vector<std::string>{"ChanOp", "Voiced", "XBot", "+Both", "Seeker"}));
+    EXPECT_EQ(adapter.joinedChannels(), (std::vector<std::string>{"#c", "#d"}));
+}
+
+TEST_F(AdapterRulesTest, ABusyFirstContactCountsAsPresentButWritesNoScriptUntilTheClientComesBack) {
+    const auto sim = startClient();
+    await(sim->control->SetBusy(true));
+    adapter.poll();
+    EXPECT_TRUE(adapter.takeStatusChanged());
+    EXPECT_TRUE(adapter.isClientPresent());
+    await(sim->control->SetBusy(false));
+    adapter.poll();
+    EXPECT_TRUE(adapter.isConnected());
+    EXPECT_TRUE(adapter.scriptPath().empty()) << "present already, so no script";
+    EXPECT_TRUE(await(sim->control->Commands()).value().isEmpty());
+
+    await(sim->control->Vanish());
+    adapter.poll();
+    EXPECT_TRUE(adapter.takeStatusChanged());
+    EXPECT_FALSE(adapter.isClientPresent());
+    await(sim->control->Reappear());
+    adapter.poll();
+    EXPECT_FALSE(adapter.scriptPath().empty());
+    EXPECT_TRUE(await(sim->control->ScriptLoaded()).value());
+}
+
+TEST_F(AdapterRulesTest, ShutdownUnloadsOnlyWhenAsked) {
+    const auto sim = startClient();
+    adapter.shutdown(0);
+    EXPECT_EQ(await(sim->control->Commands()).value(), QStringList{QStringLiteral("/TITLEBAR")});
+    adapter.shutdown(1);
+    EXPECT_EQ(await(sim->control->Commands()).value(),
+              (QStringList{QStringLiteral("/TITLEBAR"), QStringLiteral("/UNLOAD -rs PakHnd.ini"),
+                           QStringLiteral("/UNLOAD -a PakHnd.ini"), QStringLiteral("/TITLEBAR")}));
+}
+
+TEST_F(AdapterRulesTest, AnUnwritableClientDirectoryIsReportedAndTheCommandsStillGo) {
+    const auto sim = startClient();
+    const QString unwritable = dir.filePath(QStringLiteral("missing/dir/mirc.ini"));
+    await(sim->control->SetIniFile(unwritable));
+    adapter.poll();
+    const std::string path = latin1(dir.filePath(QStringLiteral("missing/dir/PakHnd.ini")));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "I can't write my script file to the mIRC directory! I wanted to write a file "
+                                      "called \"" + path + "\" but I can't. Make sure nothing is write protected and "
+                                      "the disk isn't full, then try again.");
+    EXPECT_EQ(prompter.shown[0].caption, "Error");
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Stop);
+    EXPECT_EQ(adapter.scriptPath(), path);
+    EXPECT_EQ(await(sim->control->Commands()).value(),
+              (QStringList{QStringLiteral("/LOAD -rs PakHnd.ini"), QStringLiteral("/LOAD -a PakHnd.ini"),
+                           QStringLiteral("/TITLEBAR with Packhound")}));
+}
+
 } // namespace
