@@ -1,23 +1,10 @@
 #include "catalogue/botnick.h"
 
+#include "catalogue/botlist.h"
+
 #include <algorithm>
 
 namespace packhound {
-
-namespace {
-
-// Only A to Z are folded, as in the intake: nicks are bytes of the ANSI code page, and a multibyte
-// character must come through whole.
-std::string asciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-} // namespace
 
 bool isPlainNick(std::string_view nick) {
     // The nick goes into lines such as "/msg NICK xdcc list": a space would let it add words to
@@ -28,16 +15,8 @@ bool isPlainNick(std::string_view nick) {
     });
 }
 
-bool isBotNick(std::string_view nick, std::span<const std::string> botList) {
-    if (botList.empty() || !isPlainNick(nick))
-        return false;
-    const std::string lowered = asciiLower(nick);
-    // Entries are not lowered: one written with capitals can never match, which is how the list
-    // has always behaved and what users' lists are written for.
-    const bool listed = std::any_of(botList.begin(), botList.end(), [&lowered](const std::string& entry) {
-        return lowered.find(entry) != std::string::npos;
-    });
-    return listed && lowered.find('#') == std::string::npos;
+bool isBotNick(std::string_view nick, const std::vector<std::string>& botList) {
+    return isPlainNick(nick) && matchesBotList(nick, botList);
 }
 
 } // namespace packhound

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace packhound {
 
@@ -10,8 +10,8 @@ namespace packhound {
 /// target: not empty, no spaces, no control bytes and no comma.
 bool isPlainNick(std::string_view nick);
 
-/// Whether a nick is taken for a bot by the "Bot List" entries: some entry, exactly as stored, is
-/// part of the nick lowered, and the nick holds no "#". A nick that is not plain is never a bot.
-bool isBotNick(std::string_view nick, std::span<const std::string> botList);
+/// Whether a nick is taken for a bot: it matches the "Bot List" patterns (matchesBotList) and is
+/// plain, since every bot ends up in command lines sooner or later.
+bool isBotNick(std::string_view nick, const std::vector<std::string>& botList);
 
 } // namespace packhound

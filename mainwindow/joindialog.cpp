@@ -1,6 +1,6 @@
 #include "mainwindow/joindialog.h"
 
-#include "mainwindow/ansitext.h"
+#include "mainwindow/toansi.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
 

@@ -4,8 +4,8 @@
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
-#include "mainwindow/ansitext.h"
 #include "mainwindow/joindialog.h"
+#include "mainwindow/toansi.h"
 
 namespace packhound {
 

@@ -6,8 +6,8 @@
 #include "catalogue/cataloguehost.h"
 #include "catalogue/commandtemplate.h"
 #include "clientlink/ircclient.h"
-#include "mainwindow/ansitext.h"
 #include "mainwindow/qtbottree.h"
+#include "mainwindow/toansi.h"
 
 #include <QAbstractButton>
 #include <QTreeWidget>

@@ -4,8 +4,8 @@
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
-#include "mainwindow/ansitext.h"
 #include "mainwindow/requests.h"
+#include "mainwindow/toansi.h"
 #include "mainwindow/windowhost.h"
 
 #include <string>
