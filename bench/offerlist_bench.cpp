@@ -4,12 +4,13 @@
 
 #include "bench/countingallocator.h"
 #include "bench/offercorpus.h"
-#include "catalogue/botlist.h"
+#include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
+#include "catalogue/wordlist.h"
 #include "mainwindow/find.h"
 #include "mainwindow/qtbottree.h"
 
@@ -82,7 +83,7 @@ struct LoadedTree {
     Catalogue catalogue{tree, host};
     std::vector<std::string> patterns = splitWordList(kDefaultBotList);
     CatalogueEvents events{catalogue, host,
-                           [this](std::string_view nick) { return matchesBotList(nick, patterns); }};
+                           [this](std::string_view nick) { return isBotNick(nick, patterns); }};
 };
 
 void BM_LoadOfferListIntoTheTree(benchmark::State& state) {

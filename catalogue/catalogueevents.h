@@ -17,7 +17,7 @@ public:
     /// Whether a nick is taken for a bot.
     using BotTest = std::function<bool(std::string_view nick)>;
 
-    /// Without a bot test the collection is its owner's alone: joins add no bot, quits remove none.
+    /// Without a bot test no join adds a bot.
     CatalogueEvents(Catalogue& catalogue, CatalogueHost& host, BotTest isBot = {})
         : m_catalogue(catalogue), m_host(host), m_isBot(std::move(isBot)) {}
 

@@ -1,7 +1,7 @@
 // packhound-cli: the catalogue's line handling from a shell, over the same code as the window.
 
 #include "catalogue/ansitext.h"
-#include "catalogue/botlist.h"
+#include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
 #include "catalogue/findwalk.h"
@@ -9,6 +9,7 @@
 #include "catalogue/intake.h"
 #include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
+#include "catalogue/wordlist.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -117,7 +118,7 @@ public:
     explicit LoadedCatalogue(const std::string& botList)
         : m_patterns(packhound::splitWordList(botList)),
           m_events(m_catalogue, m_host,
-                   [this](std::string_view nick) { return packhound::matchesBotList(nick, m_patterns); }) {}
+                   [this](std::string_view nick) { return packhound::isBotNick(nick, m_patterns); }) {}
 
     // False, with the window's message on standard error, when the file cannot be read.
     bool load(const std::string& path) {

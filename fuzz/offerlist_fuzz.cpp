@@ -3,12 +3,13 @@
 // and loading that again must give the same file, as long as no line of it is longer than the
 // loader reads (a pack made from a line of other origin may be, by its "#" and number).
 
-#include "catalogue/botlist.h"
+#include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
+#include "catalogue/wordlist.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,7 @@ struct Loaded {
     HeadlessHost host{[] { return std::int64_t{1}; }};
     Catalogue catalogue{tree, host};
     CatalogueEvents events{catalogue, host,
-                           [this](std::string_view nick) { return matchesBotList(nick, patterns); }};
+                           [this](std::string_view nick) { return isBotNick(nick, patterns); }};
 
     void load(const std::string& bytes) {
         std::istringstream in(bytes);

@@ -2,12 +2,13 @@
 // and files that are not what the writer makes.
 
 #include "catalogue/ansitext.h"
-#include "catalogue/botlist.h"
+#include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
+#include "catalogue/wordlist.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -62,7 +63,7 @@ struct Loaded {
     HeadlessHost host{[this] { return clock; }};
     Catalogue catalogue{tree, host};
     CatalogueEvents events{catalogue, host,
-                           [this](std::string_view nick) { return matchesBotList(nick, patterns); }};
+                           [this](std::string_view nick) { return isBotNick(nick, patterns); }};
 };
 
 std::string crlf(std::initializer_list<std::string_view> lines) {
@@ -361,22 +362,8 @@ TEST(OfferListFileTest, SavedPackFormIsRecognisedExactly) {
     }
 }
 
-TEST(BotListTest, NickTestAndWordSplitting) {
-    struct Case {
-        std::string_view nick;
-        std::string_view list;
-        bool bot;
-    } cases[] = {
-        {"Zed|dcc", kDefaultBotList, true},   {"ZED|DCC", kDefaultBotList, true},
-        {"amy-MP3", kDefaultBotList, true},   {"plain", kDefaultBotList, false},
-        {"#x|dcc", kDefaultBotList, false},   {"Zed|dcc", "", false},
-        {"plain", "xyz  abc", true},          {"Zed|dcc", "|DCC", false},
-        {"\xc9T\xc9|dcc", "\xe9t\xe9", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.nick) + " / " + std::string(c.list));
-        EXPECT_EQ(matchesBotList(c.nick, splitWordList(c.list)), c.bot);
-    }
+TEST(WordListTest, EverySpaceEndsAnItem) {
+    EXPECT_EQ(splitWordList(kDefaultBotList), (std::vector<std::string>{"|dcc", "-dcc", "-mp3", "mp3-"}));
     EXPECT_EQ(splitWordList("#one  #two "), (std::vector<std::string>{"#one", "", "#two"}));
     EXPECT_EQ(splitWordList(" #one"), (std::vector<std::string>{"", "#one"}));
     EXPECT_TRUE(splitWordList("").empty());

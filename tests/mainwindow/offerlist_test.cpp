@@ -1,6 +1,7 @@
 // "&Save" and "&Load" in the real main window: the file chooser, the files on disk, the messages,
 // and what happens to the catalogue.
 
+#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtbottree.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,51 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
     window->catalogue().clear();
     save(path("empty.pax"));
     EXPECT_EQ(contents(path("empty.pax")), QByteArray());
+}
+
+// Through the window's own joining: the "Bot List" in force decides which bots come back, and
+// those that do come back as they were saved.
+TEST_F(OfferListTest, LoadBringsBackTheSavedBotsThatTheBotListTakes) {
+    Bot& zed = bot("Zed|dcc", {"** 2 packs ** 1 of 2 slots open", "#1 5x [1.1M] a.zip", "^- the first file",
+                               "-= welcome =-", "Total Offered: 3.1 MB"});
+    window->catalogue().tree().setBold(zed.treeItem, true);
+    bot("amy-mp3", {"#7 1x [2M] song.mp3"});
+    bot("plainnick", {"#1 1x [1M] x.zip"});
+    const auto packsOf = [this](const std::string& nick) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& p : window->catalogue().find(nick)->packs)
+            out.emplace_back(p->number, p->text);
+        return out;
+    };
+    const auto zedPacks = packsOf("Zed|dcc");
+    const auto picture = [this] {
+        QStringList rows;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            QString row = (*it)->text(0);
+            for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent())
+                row.prepend(QStringLiteral("  "));
+            if ((*it)->font(0).bold())
+                row += QStringLiteral(" (bold)");
+            rows.append(row);
+        }
+        return rows;
+    };
+    save(path("PakHnd.pax"));
+
+    load(path("PakHnd.pax"));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(
+        picture(),
+        (QStringList{QStringLiteral("Zed|dcc (bold)"), QStringLiteral("  ** 2 packs ** 1 of 2 slots open"),
+                     QStringLiteral("  -= welcome =-"), QStringLiteral("  #1 5x [1.1M] a.zip"),
+                     QStringLiteral("    ^- the first file"), QStringLiteral("  Total Offered: 3.1 MB"),
+                     QStringLiteral("amy-mp3"), QStringLiteral("  #7 1x [2M] song.mp3")}));
+    EXPECT_EQ(packsOf("Zed|dcc"), zedPacks);
+    EXPECT_EQ(window->catalogue().find("plainnick"), nullptr);
+
+    window->settings().botList = {QStringLiteral("-mp3")};
+    load(path("PakHnd.pax"));
+    EXPECT_EQ(topLevel(), QStringList{QStringLiteral("amy-mp3")});
 }
 
 TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath) {

@@ -1,8 +1,4 @@
-#include "catalogue/botlist.h"
-
-#include "catalogue/ansitext.h"
-
-#include <algorithm>
+#include "catalogue/wordlist.h"
 
 namespace packhound {
 
@@ -16,14 +12,6 @@ std::vector<std::string> splitWordList(std::string_view stored) {
     if (start < stored.size())
         items.emplace_back(stored.substr(start));
     return items;
-}
-
-bool matchesBotList(std::string_view nick, const std::vector<std::string>& patterns) {
-    const std::string lowered = lowerAnsi(nick);
-    const bool listed = std::any_of(patterns.begin(), patterns.end(), [&lowered](const std::string& pattern) {
-        return lowered.find(pattern) != std::string::npos;
-    });
-    return listed && lowered.find('#') == std::string::npos;
 }
 
 } // namespace packhound
