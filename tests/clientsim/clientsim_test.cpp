@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace packhound;
 using namespace packhound::test;
 
@@ -217,8 +220,16 @@ TEST_F(ClientSimTest, BotsAnswerListRequestsLineByLineByNotice) {
     // It leaves once it has said its list.
     expected.push_back({"IRCQUIT", "Quitter|dcc", ""});
     ASSERT_TRUE(packhound.waitForEvents(expected.size()));
-    EXPECT_EQ(packhound.events, expected);
-    EXPECT_EQ(packhound.events[0].data.substr(0, 3), "\x02**");
+    // The two bots talk at once, so only each bot's own order is fixed.
+    auto of = [](const std::vector<Event>& events, const std::string& nick) {
+        std::vector<Event> said;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(said),
+                     [&nick](const Event& e) { return e.item == nick; });
+        return said;
+    };
+    for (const std::string nick : {"Zed|dcc", "Quitter|dcc"})
+        EXPECT_EQ(of(packhound.events, nick), of(expected, nick)) << nick;
+    EXPECT_EQ(of(packhound.events, "Zed|dcc")[0].data.substr(0, 3), "\x02**");
     EXPECT_EQ(ask("USERS", "#united"),
               QByteArray("@ChanOp +Voiced Zed|dcc Busy|dcc Mute|dcc someone Seeker\0", 57));
 
