@@ -1,5 +1,6 @@
 #include "clientsim/simclient.h"
 
+#include "clientsim/dccreceive.h"
 #include "clientsim/eventoutbox.h"
 #include "clientsim/trafficlog.h"
 #include "dde/ddeconstants.h"
@@ -59,7 +60,20 @@ SimClient::SimClient(World world, QString service, TrafficLog& log)
     }
 }
 
-SimClient::~SimClient() = default;
+SimClient::~SimClient() {
+    if (m_irc)
+        m_irc->quit(QStringLiteral("Leaving"));
+}
+
+void SimClient::useServer(IrcServer server, QString downloadFolder) {
+    m_world.connected = false;
+    m_world.nick = server.nick;
+    m_world.channels.clear();
+    m_world.joined.clear();
+    m_bots.clear();
+    m_downloadFolder = std::move(downloadFolder);
+    m_irc = std::make_unique<IrcConnection>(std::move(server), static_cast<IrcListener&>(*this));
+}
 
 bool SimClient::start(QString* error) {
     if (m_iniFile.isEmpty()) {
@@ -85,6 +99,8 @@ bool SimClient::start(QString* error) {
         return false;
     }
     m_outbox = std::make_unique<EventOutbox>(*m_instance, m_log);
+    if (m_irc)
+        m_irc->open();
     return true;
 }
 
@@ -119,6 +135,12 @@ DdeResult SimClient::serve(const DdeTransaction& transaction) {
 }
 
 std::optional<QByteArray> SimClient::answer(const QByteArray& topic, const QByteArray& item) const {
+    if (m_irc && topic == "CONNECTED")
+        return QByteArray(m_irc->isRegistered() ? "connected" : "not connected");
+    if (m_irc && topic == "CHANNELS")
+        return m_irc->channels().join(QLatin1Char(' ')).toLatin1();
+    if (m_irc && topic == "USERS")
+        return m_irc->users(QString::fromLatin1(item)).value_or(QStringList()).join(QLatin1Char(' ')).toLatin1();
     if (topic == "CONNECTED")
         return QByteArray(m_world.connected ? "connected" : "not connected");
     if (topic == "VERSION")
@@ -153,6 +175,24 @@ void SimClient::execute(const QString& line) {
 
 void SimClient::clientCommand(const QString& name, const QStringList& args) {
     const QString rest = args.mid(1).join(QLatin1Char(' '));
+    if (m_irc && (name == QLatin1StringView("join") || name == QLatin1StringView("part") ||
+                  name == QLatin1StringView("msg") || name == QLatin1StringView("ctcp"))) {
+        if (!m_irc->isRegistered())
+            return note(QStringLiteral("* /%1: not connected to a server").arg(name));
+        if (args.isEmpty())
+            return note(QStringLiteral("* /%1: insufficient parameters").arg(name));
+        if (name == QLatin1StringView("join") || name == QLatin1StringView("part")) {
+            for (const QString& c : args[0].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (name == QLatin1StringView("join"))
+                    m_irc->join(c, args.value(1));
+                else
+                    m_irc->part(c);
+            }
+        } else {
+            serverMessage(args[0], rest, name == QLatin1StringView("ctcp"));
+        }
+        return;
+    }
     if (name == QLatin1StringView("join")) {
         for (const QString& c : args.value(0).split(QLatin1Char(','), Qt::SkipEmptyParts))
             join(c);
@@ -388,6 +428,67 @@ void SimClient::message(const QString& nick, const QString& text) {
 void SimClient::channelMessage(const QString& name, const QString& nick, const QString& text) {
     if (m_world.connected && isOn(name))
         m_script.fire(ScriptEvent::Text, {nick, channel(name)->name, text});
+}
+
+void SimClient::serverMessage(const QString& target, const QString& text, bool asCtcp) {
+    if (text.isEmpty())
+        return note(QStringLiteral("* /%1 %2: no text").arg(asCtcp ? QStringLiteral("ctcp") : QStringLiteral("msg"), target));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() >= 3 && same(words[0], QStringLiteral("xdcc")) &&
+        (same(words[1], QStringLiteral("send")) || same(words[1], QStringLiteral("get"))))
+        m_requested[target.toCaseFolded()].insert(words[2]);
+    if (asCtcp)
+        m_irc->ctcp(target, text);
+    else
+        m_irc->privmsg(target, text);
+    m_log.write(QStringLiteral("* -> %1: %2").arg(target, text));
+}
+
+void SimClient::ircText(const QString& nick, const QString& channel, const QString& text) {
+    m_script.fire(ScriptEvent::Text, {nick, channel, text});
+}
+
+void SimClient::ircNotice(const QString& nick, const QString& channel, const QString& text) {
+    m_script.fire(ScriptEvent::Notice, {nick, channel, text});
+}
+
+void SimClient::ircJoin(const QString& nick, const QString& channel) {
+    m_script.fire(ScriptEvent::Join, {nick, channel, QString()});
+}
+
+void SimClient::ircQuit(const QString& nick) {
+    m_script.fire(ScriptEvent::Quit, {nick, QString(), QString()});
+}
+
+void SimClient::ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) {
+    if (ctcp.command == QLatin1StringView("DCC"))
+        return receiveFile(nick, ctcp.argument);
+    note(QStringLiteral("* CTCP %1 from %2 (%3) not answered").arg(ctcp.command.left(32), nick, host));
+}
+
+void SimClient::ircLog(const QString& line) {
+    note(line);
+}
+
+void SimClient::receiveFile(const QString& nick, const QString& argument) {
+    QString error;
+    const std::optional<DccOffer> offer = parseDccSend(argument, &error);
+    if (!offer)
+        return note(QStringLiteral("* DCC from %1 refused: %2").arg(nick, error));
+    // Only a bot asked for a pack may send a file: anyone else's offer could fill the disk.
+    const auto asked = m_requested.find(nick.toCaseFolded());
+    if (asked == m_requested.end() || asked->isEmpty())
+        return note(QStringLiteral("* DCC offer of \"%1\" from %2 ignored: no pack was asked of %2")
+                        .arg(offer->fileName.left(300), nick));
+    asked->erase(asked->begin());
+    auto* transfer = new DccReceive(
+        *offer, nick, m_downloadFolder, [this](const QString& line) { note(line); },
+        [this, nick, offered = offer->fileName](bool ok, const QString& pathOrReason) {
+            m_script.fire(ok ? ScriptEvent::FileRcvd : ScriptEvent::GetFail,
+                          {nick, QString(), ok ? pathOrReason : safeFileName(offered)});
+        });
+    transfer->setParent(this);
+    transfer->start();
 }
 
 Channel* SimClient::channel(const QString& name) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "clientsim/ircconnection.h"
 #include "clientsim/scriptengine.h"
 #include "clientsim/world.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -19,18 +21,25 @@ struct DdeResult;
 
 namespace packhound::sim {
 
+class DccReceive;
 class EventOutbox;
 class TrafficLog;
 
 /// The IRC client as Packhound sees it: its DDE service with the topics the adapter asks, the
-/// command lines it executes, the script it loads, and the IRC world around it: channels, users
-/// and bots that answer "xdcc list" and "xdcc send".
-class SimClient final : public QObject, private ScriptHost {
+/// command lines it executes, the script it loads, and the IRC around it. That is either a
+/// simulated world (channels, users and bots that answer "xdcc list" and "xdcc send") or a real
+/// IRC server, where files that bots send come in by DCC.
+class SimClient final : public QObject, private ScriptHost, private IrcListener {
 public:
     SimClient(World world, QString service, TrafficLog& log);
     ~SimClient() override;
 
-    /// Opens the DDE instance and publishes the service; false with the reason in error.
+    /// Talks to a real server instead of the world, and saves received files in the folder.
+    /// Before start().
+    void useServer(IrcServer server, QString downloadFolder);
+
+    /// Opens the DDE instance and publishes the service, and connects to the server if there is
+    /// one; false with the reason in error.
     bool start(QString* error);
 
     QString service() const { return m_service; }
@@ -73,7 +82,19 @@ private:
     void dde(const QString& service, const QString& topic, const QString& item, const QString& data) override;
     void startTimer(int repetitions, double seconds, const QString& command) override;
     void note(const QString& text) override;
-    QString me() const override { return m_world.nick; }
+    QString me() const override { return m_irc ? m_irc->nick() : m_world.nick; }
+
+    // IrcListener
+    void ircText(const QString& nick, const QString& channel, const QString& text) override;
+    void ircNotice(const QString& nick, const QString& channel, const QString& text) override;
+    void ircJoin(const QString& nick, const QString& channel) override;
+    void ircQuit(const QString& nick) override;
+    void ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) override;
+    void ircLog(const QString& line) override;
+
+    /// Sends a message or CTCP on the server, and remembers the packs it asks bots for.
+    void serverMessage(const QString& target, const QString& text, bool asCtcp);
+    void receiveFile(const QString& nick, const QString& argument);
 
     void join(const QString& channel);
     void part(const QString& channel);
@@ -105,6 +126,12 @@ private:
     QStringList m_commands;
     QString m_title;
     bool m_busy = false;
+
+    // With a real server: the connection, where files go, and the packs asked for by bot nick
+    // (lower case), which is what makes a bot's DCC offer welcome.
+    std::unique_ptr<IrcConnection> m_irc;
+    QString m_downloadFolder;
+    QHash<QString, QSet<QString>> m_requested;
 };
 
 } // namespace packhound::sim

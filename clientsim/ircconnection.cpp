@@ -1,0 +1,453 @@
+#include "clientsim/ircconnection.h"
+
+#include <algorithm>
+
+namespace packhound::sim {
+
+IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
+    : m_server(std::move(server)), m_listener(listener), m_nick(m_server.nick) {
+    if (m_server.user.isEmpty())
+        m_server.user = m_server.nick;
+    if (m_server.realname.isEmpty())
+        m_server.realname = m_server.nick;
+    m_connectTimer.setSingleShot(true);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] { lost(QStringLiteral("no answer from the server")); });
+    connect(&m_retryTimer, &QTimer::timeout, this, &IrcConnection::connectNow);
+    connect(&m_heartbeat, &QTimer::timeout, this, &IrcConnection::onHeartbeat);
+    connect(&m_socket, &QTcpSocket::connected, this, &IrcConnection::onConnected);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &IrcConnection::onDisconnected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &IrcConnection::onReadyRead);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        // A refused or failed connect never reaches "disconnected".
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            lost(m_socket.errorString());
+    });
+}
+
+IrcConnection::~IrcConnection() {
+    m_quitting = true;
+    m_socket.abort();
+}
+
+void IrcConnection::open() {
+    m_quitting = false;
+    connectNow();
+}
+
+void IrcConnection::quit(const QString& reason) {
+    m_quitting = true;
+    m_retryTimer.stop();
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        send(QStringLiteral("QUIT"), {reason});
+        m_socket.flush();
+        m_socket.disconnectFromHost();
+    } else {
+        m_socket.abort();
+    }
+}
+
+void IrcConnection::connectNow() {
+    m_listener.ircLog(QStringLiteral("* Connecting to %1:%2").arg(m_server.host).arg(m_server.port));
+    m_buffer.clear();
+    m_discarding = false;
+    m_nick = m_server.nick;
+    m_nickTries = 0;
+    m_connectTimer.start(kConnectTimeoutMs);
+    m_socket.connectToHost(m_server.host, m_server.port);
+}
+
+void IrcConnection::onConnected() {
+    m_connectTimer.start(kConnectTimeoutMs); // for the welcome, now
+    m_lastHeard.start();
+    m_pinged = false;
+    m_heartbeat.start(kPingAfterMs / 3);
+    if (!m_server.password.isEmpty())
+        send(QStringLiteral("PASS"), {m_server.password});
+    send(QStringLiteral("NICK"), {m_nick});
+    send(QStringLiteral("USER"), {m_server.user, QStringLiteral("0"), QStringLiteral("*"), m_server.realname});
+}
+
+void IrcConnection::onDisconnected() {
+    lost(QStringLiteral("the server closed the connection"));
+}
+
+void IrcConnection::lost(const QString& why) {
+    m_connectTimer.stop();
+    m_heartbeat.stop();
+    m_registered = false;
+    m_channels.clear();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.abort();
+    if (m_quitting) {
+        m_listener.ircLog(QStringLiteral("* Disconnected"));
+        return;
+    }
+    if (m_retryTimer.isActive())
+        return; // one loss can be reported twice: an error, then the disconnect
+    m_listener.ircLog(QStringLiteral("* Disconnected (%1); connecting again in %2 s")
+                          .arg(why)
+                          .arg(m_retryMs / 1000.0));
+    m_retryTimer.start(m_retryMs);
+    m_retryMs = std::min(m_retryMs * 2, kLastRetryMs);
+}
+
+void IrcConnection::onHeartbeat() {
+    if (m_lastHeard.elapsed() >= kDeadAfterMs)
+        return lost(QStringLiteral("no answer for %1 s").arg(kDeadAfterMs / 1000));
+    if (m_lastHeard.elapsed() >= kPingAfterMs && !m_pinged && m_registered) {
+        send(QStringLiteral("PING"), {m_server.host});
+        m_pinged = true;
+    }
+}
+
+void IrcConnection::onReadyRead() {
+    m_lastHeard.start();
+    m_pinged = false;
+    m_buffer += m_socket.readAll();
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end < 0)
+            break;
+        const QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        if (std::exchange(m_discarding, false))
+            continue; // the end of a line too long to keep
+        if (line.size() > kMaxIncomingLine) {
+            m_listener.ircLog(QStringLiteral("* A line of %1 bytes from the server was dropped").arg(line.size()));
+            continue;
+        }
+        const std::optional<IrcMessage> message = parseIrcLine(line);
+        if (!message) {
+            if (!line.trimmed().isEmpty())
+                m_listener.ircLog(QStringLiteral("* Not understood from the server: ") +
+                                  decodeIrcText(line.left(200)).trimmed());
+            continue;
+        }
+        handle(*message);
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+    if (m_buffer.size() > kMaxIncomingLine) {
+        m_listener.ircLog(QStringLiteral("* A line of more than %1 bytes from the server was dropped")
+                              .arg(kMaxIncomingLine));
+        m_buffer.clear();
+        m_discarding = true;
+    }
+}
+
+void IrcConnection::handle(const IrcMessage& message) {
+    const QString& command = message.command;
+    const QString& first = message.params.value(0);
+    if (command == QLatin1StringView("PING")) {
+        send(QStringLiteral("PONG"), message.params.isEmpty() ? QStringList{m_server.host} : message.params);
+        return;
+    }
+    if (command == QLatin1StringView("PONG"))
+        return;
+    if (command.size() == 3 && command[0].isDigit())
+        return handleNumeric(message);
+    if (command == QLatin1StringView("PRIVMSG") || command == QLatin1StringView("NOTICE"))
+        return handleMessage(message, command == QLatin1StringView("NOTICE"));
+    if (command == QLatin1StringView("ERROR")) {
+        m_listener.ircLog(QStringLiteral("* Server error: ") + first);
+        return;
+    }
+    if (!message.fromUser() && message.nick.isEmpty())
+        return;
+    const QString& nick = message.nick;
+    if (command == QLatin1StringView("JOIN")) {
+        if (!isChannelName(first))
+            return;
+        if (isMe(nick)) {
+            if (Channel* c = channel(first))
+                c->members.clear();
+            else
+                m_channels.append({first, {}});
+            m_listener.ircLog(QStringLiteral("* Now talking in ") + first);
+            return;
+        }
+        Channel* c = channel(first);
+        if (c == nullptr)
+            return;
+        if (member(*c, nick) == nullptr)
+            c->members.append({QString(), nick});
+        m_listener.ircJoin(nick, c->name);
+    } else if (command == QLatin1StringView("PART") || command == QLatin1StringView("KICK")) {
+        const QString who = command == QLatin1StringView("KICK") ? message.params.value(1) : nick;
+        Channel* c = channel(first);
+        if (c == nullptr || who.isEmpty())
+            return;
+        if (isMe(who)) {
+            m_listener.ircLog(QStringLiteral("* %1 %2").arg(command == QLatin1StringView("KICK")
+                                                                 ? QStringLiteral("Kicked from")
+                                                                 : QStringLiteral("Left"),
+                                                             c->name));
+            m_channels.removeIf([&](const Channel& each) { return sameName(each.name, first); });
+        } else {
+            removeMember(*c, who);
+        }
+    } else if (command == QLatin1StringView("QUIT")) {
+        bool shared = false;
+        for (Channel& c : m_channels) {
+            shared = member(c, nick) != nullptr || shared;
+            removeMember(c, nick);
+        }
+        if (shared)
+            m_listener.ircQuit(nick);
+    } else if (command == QLatin1StringView("NICK")) {
+        if (first.isEmpty())
+            return;
+        if (isMe(nick))
+            m_nick = first;
+        for (Channel& c : m_channels) {
+            if (Member* m = member(c, nick))
+                m->nick = first;
+        }
+    } else if (command == QLatin1StringView("MODE")) {
+        handleMode(message);
+    }
+}
+
+void IrcConnection::handleNumeric(const IrcMessage& message) {
+    const int number = message.command.toInt();
+    switch (number) {
+    case 1: // welcome
+        m_connectTimer.stop();
+        m_registered = true;
+        m_retryMs = kFirstRetryMs;
+        m_nick = message.params.value(0, m_nick);
+        m_listener.ircLog(QStringLiteral("* Connected to %1 as %2").arg(message.nick, m_nick));
+        return;
+    case 5:
+        return handleSupport(message.params.mid(1, message.params.size() - 2));
+    case 353:
+        return handleNames(message);
+    case 432: // erroneous nickname
+    case 433: // nickname in use
+    case 436:
+    case 437: // unavailable
+        if (!m_registered)
+            return tryNextNick();
+        break;
+    default:
+        break;
+    }
+    // Refusals and the message of the day go to the log, as a client's status window shows them.
+    const bool motd = number == 372 || number == 375 || number == 376;
+    if (number < 400 && !motd)
+        return;
+    m_listener.ircLog(QStringLiteral("* ") + message.params.mid(1).join(QLatin1Char(' ')));
+}
+
+void IrcConnection::tryNextNick() {
+    if (++m_nickTries > kMaxNickTries) {
+        m_listener.ircLog(QStringLiteral("* No nick like %1 is free here").arg(m_server.nick));
+        return quit(QStringLiteral("no free nick"));
+    }
+    // Within nine characters, the shortest limit a server may set: "Seeker_", "Seeker_2", ...
+    const QString suffix =
+        m_nickTries == 1 ? QStringLiteral("_") : QStringLiteral("_") + QString::number(m_nickTries);
+    m_nick = m_server.nick.left(std::max<qsizetype>(1, 9 - suffix.size())) + suffix;
+    m_listener.ircLog(QStringLiteral("* That nick is taken; trying ") + m_nick);
+    send(QStringLiteral("NICK"), {m_nick});
+}
+
+void IrcConnection::handleSupport(const QStringList& tokens) {
+    for (const QString& token : tokens) {
+        const qsizetype equals = token.indexOf(QLatin1Char('='));
+        const QString key = token.left(equals < 0 ? token.size() : equals).toUpper();
+        const QString value = equals < 0 ? QString() : token.mid(equals + 1);
+        if (key == QLatin1StringView("PREFIX")) {
+            const qsizetype close = value.indexOf(QLatin1Char(')'));
+            if (value.startsWith(QLatin1Char('(')) && close > 0 && value.size() - close - 1 == close - 1) {
+                m_prefixModes = value.mid(1, close - 1);
+                m_prefixChars = value.mid(close + 1);
+            }
+        } else if (key == QLatin1StringView("CHANTYPES") && !value.isEmpty()) {
+            m_chanTypes = value;
+        } else if (key == QLatin1StringView("CHANMODES")) {
+            const QStringList groups = value.split(QLatin1Char(','));
+            if (groups.size() >= 3) {
+                m_listModes = groups[0];
+                m_paramModes = groups[1];
+                m_setParamModes = groups[2];
+            }
+        } else if (key == QLatin1StringView("CASEMAPPING")) {
+            m_asciiCase = value.compare(QLatin1StringView("ascii"), Qt::CaseInsensitive) == 0;
+        }
+    }
+}
+
+void IrcConnection::handleNames(const IrcMessage& message) {
+    // "353 me = #channel :@op +voice nick"; some servers leave out the "=".
+    if (message.params.size() < 3)
+        return;
+    Channel* c = channel(message.params[message.params.size() - 2]);
+    if (c == nullptr)
+        return;
+    for (const QString& entry : message.params.last().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        qsizetype start = 0;
+        while (start < entry.size() && m_prefixChars.contains(entry[start]))
+            ++start;
+        // Servers with userhost-in-names send "nick!user@host".
+        QString nick = entry.mid(start);
+        nick.truncate(nick.indexOf(QLatin1Char('!')) < 0 ? nick.size() : nick.indexOf(QLatin1Char('!')));
+        if (nick.isEmpty())
+            continue;
+        QString prefixes = entry.left(start);
+        std::sort(prefixes.begin(), prefixes.end(),
+                  [&](QChar a, QChar b) { return m_prefixChars.indexOf(a) < m_prefixChars.indexOf(b); });
+        if (Member* m = member(*c, nick))
+            m->prefixes = prefixes;
+        else
+            c->members.append({prefixes, nick});
+    }
+}
+
+void IrcConnection::handleMode(const IrcMessage& message) {
+    Channel* c = channel(message.params.value(0));
+    if (c == nullptr || message.params.size() < 2)
+        return;
+    const QString& modes = message.params[1];
+    qsizetype argument = 2;
+    bool adding = true;
+    for (const QChar mode : modes) {
+        if (mode == QLatin1Char('+') || mode == QLatin1Char('-')) {
+            adding = mode == QLatin1Char('+');
+            continue;
+        }
+        const qsizetype rank = m_prefixModes.indexOf(mode);
+        if (rank >= 0) {
+            Member* m = member(*c, message.params.value(argument++));
+            if (m == nullptr || rank >= m_prefixChars.size())
+                continue;
+            const QChar prefix = m_prefixChars[rank];
+            m->prefixes.remove(prefix);
+            if (adding) {
+                m->prefixes += prefix;
+                std::sort(m->prefixes.begin(), m->prefixes.end(), [&](QChar a, QChar b) {
+                    return m_prefixChars.indexOf(a) < m_prefixChars.indexOf(b);
+                });
+            }
+        } else if (m_listModes.contains(mode) || m_paramModes.contains(mode) ||
+                   (adding && m_setParamModes.contains(mode))) {
+            ++argument; // a mode with an argument that is not a member's
+        }
+    }
+}
+
+void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
+    if (message.params.size() < 2 || !message.fromUser())
+        return isNotice ? m_listener.ircLog(QStringLiteral("* ") + message.params.value(1)) : void();
+    const QString& target = message.params[0];
+    const QString& text = message.params[1];
+    const QString channelName = isChannelName(target) ? target : QString();
+    if (const std::optional<Ctcp> request = parseCtcp(text)) {
+        if (isNotice)
+            return m_listener.ircLog(QStringLiteral("* CTCP reply from %1: %2 %3")
+                                         .arg(message.nick, request->command, request->argument));
+        if (request->command == QLatin1StringView("ACTION"))
+            return;
+        if (request->command == QLatin1StringView("VERSION"))
+            return notice(message.nick, QStringLiteral("\1VERSION Packhound's IRC client\1"));
+        if (request->command == QLatin1StringView("PING"))
+            return notice(message.nick, QStringLiteral("\1PING %1\1").arg(request->argument));
+        if (channelName.isEmpty())
+            m_listener.ircCtcp(message.nick, message.host, *request);
+        return;
+    }
+    if (isNotice)
+        m_listener.ircNotice(message.nick, channelName, text);
+    else
+        m_listener.ircText(message.nick, channelName, text);
+}
+
+void IrcConnection::send(const QString& command, const QStringList& params) {
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    const QByteArray line = formatIrcLine(command, params);
+    m_socket.write(line + "\r\n");
+}
+
+QStringList IrcConnection::channels() const {
+    QStringList names;
+    for (const Channel& c : m_channels)
+        names.append(c.name);
+    return names;
+}
+
+std::optional<QStringList> IrcConnection::users(const QString& name) const {
+    const auto found = std::find_if(m_channels.begin(), m_channels.end(),
+                                    [&](const Channel& c) { return sameName(c.name, name); });
+    if (found == m_channels.end())
+        return std::nullopt;
+    QStringList nicks;
+    for (const Member& m : found->members)
+        nicks.append(m.prefixes.left(1) + m.nick);
+    return nicks;
+}
+
+bool IrcConnection::isChannelName(const QString& name) const {
+    return !name.isEmpty() && m_chanTypes.contains(name[0]);
+}
+
+QString IrcConnection::lower(const QString& name) const {
+    QString folded = name;
+    for (QChar& c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            c = QChar(u + 32);
+        else if (!m_asciiCase && (u == '[' || u == ']' || u == '\\' || u == '~'))
+            c = QChar(u + 32); // rfc1459: []\~ are the upper case of {}|^
+    }
+    return folded;
+}
+
+bool IrcConnection::sameName(const QString& a, const QString& b) const {
+    return lower(a) == lower(b);
+}
+
+void IrcConnection::join(const QString& name, const QString& key) {
+    if (!isChannelName(name))
+        return m_listener.ircLog(QStringLiteral("* /join %1: not a channel name").arg(name));
+    send(QStringLiteral("JOIN"), key.isEmpty() ? QStringList{name} : QStringList{name, key});
+}
+
+void IrcConnection::part(const QString& name) {
+    if (channel(name) != nullptr)
+        send(QStringLiteral("PART"), {name});
+}
+
+void IrcConnection::privmsg(const QString& target, const QString& text) {
+    send(QStringLiteral("PRIVMSG"), {target, text});
+}
+
+void IrcConnection::notice(const QString& target, const QString& text) {
+    send(QStringLiteral("NOTICE"), {target, text});
+}
+
+void IrcConnection::ctcp(const QString& target, const QString& text) {
+    // The command word of a CTCP is upper case by convention; its arguments stay as they are.
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    const QString request = space < 0 ? text.toUpper() : text.left(space).toUpper() + text.mid(space);
+    privmsg(target, QChar(1) + request + QChar(1));
+}
+
+IrcConnection::Channel* IrcConnection::channel(const QString& name) {
+    const auto found = std::find_if(m_channels.begin(), m_channels.end(),
+                                    [&](const Channel& c) { return sameName(c.name, name); });
+    return found == m_channels.end() ? nullptr : &*found;
+}
+
+IrcConnection::Member* IrcConnection::member(Channel& c, const QString& nick) {
+    const auto found =
+        std::find_if(c.members.begin(), c.members.end(), [&](const Member& m) { return sameName(m.nick, nick); });
+    return found == c.members.end() ? nullptr : &*found;
+}
+
+void IrcConnection::removeMember(Channel& c, const QString& nick) {
+    c.members.removeIf([&](const Member& m) { return sameName(m.nick, nick); });
+}
+
+} // namespace packhound::sim

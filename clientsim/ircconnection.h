@@ -1,0 +1,142 @@
+#pragma once
+
+#include "clientsim/ircmessage.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <optional>
+
+namespace packhound::sim {
+
+/// Where to connect and who to be there.
+struct IrcServer {
+    QString host;
+    quint16 port = 6667;
+    QString nick;
+    /// The user name; the nick when empty.
+    QString user;
+    QString realname;
+    /// Sent with PASS when not empty.
+    QString password;
+};
+
+/// What the connection reports of the network to the client around it.
+class IrcListener {
+public:
+    virtual ~IrcListener() = default;
+    /// A message from a user; channel is empty when it was sent to this client alone.
+    virtual void ircText(const QString& nick, const QString& channel, const QString& text) = 0;
+    virtual void ircNotice(const QString& nick, const QString& channel, const QString& text) = 0;
+    /// Someone else joined a channel this client is on.
+    virtual void ircJoin(const QString& nick, const QString& channel) = 0;
+    /// Someone who shared a channel with this client left IRC.
+    virtual void ircQuit(const QString& nick) = 0;
+    /// A CTCP request to this client that the connection does not answer itself (DCC, say).
+    virtual void ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) = 0;
+    /// A line for the client's log.
+    virtual void ircLog(const QString& line) = 0;
+};
+
+/// A client's connection to one IRC server: registration with nick fallbacks, PING and PONG, a
+/// reconnection after the link drops, and the channels this client is on with their members and
+/// their mode prefixes, kept up to date from NAMES, JOIN, PART, KICK, QUIT, NICK and MODE.
+/// Nicks and channel names compare as the server's case mapping says (rfc1459 unless told).
+class IrcConnection final : public QObject {
+public:
+    /// Nick fallbacks tried before giving up on registration.
+    static constexpr int kMaxNickTries = 20;
+    static constexpr int kConnectTimeoutMs = 20000;
+    /// Silence after which the server is pinged, and after which the link is taken for dead.
+    static constexpr int kPingAfterMs = 90000;
+    static constexpr int kDeadAfterMs = 180000;
+    static constexpr int kFirstRetryMs = 2000;
+    static constexpr int kLastRetryMs = 60000;
+
+    IrcConnection(IrcServer server, IrcListener& listener);
+    ~IrcConnection() override;
+
+    /// Connects, and keeps connecting again after every loss of the link until quit().
+    void open();
+    /// Sends QUIT and closes; no reconnection after this.
+    void quit(const QString& reason);
+
+    /// True from the welcome numeric up to the loss of the link.
+    bool isRegistered() const { return m_registered; }
+    QString nick() const { return m_nick; }
+    /// The channels this client is on, in the order it joined them.
+    QStringList channels() const;
+    /// The members of a channel this client is on, each with its highest mode prefix; none when
+    /// this client is not on it.
+    std::optional<QStringList> users(const QString& channel) const;
+    bool isChannelName(const QString& name) const;
+    bool sameName(const QString& a, const QString& b) const;
+
+    void join(const QString& channel, const QString& key = {});
+    void part(const QString& channel);
+    void privmsg(const QString& target, const QString& text);
+    void notice(const QString& target, const QString& text);
+    void ctcp(const QString& target, const QString& text);
+
+private:
+    struct Member {
+        /// Prefix characters, highest first.
+        QString prefixes;
+        QString nick;
+    };
+    struct Channel {
+        QString name;
+        QList<Member> members;
+    };
+
+    void connectNow();
+    void onConnected();
+    void onDisconnected();
+    void onReadyRead();
+    void onHeartbeat();
+    void handle(const IrcMessage& message);
+    void handleNumeric(const IrcMessage& message);
+    void handleSupport(const QStringList& tokens);
+    void handleNames(const IrcMessage& message);
+    void handleMode(const IrcMessage& message);
+    void handleMessage(const IrcMessage& message, bool isNotice);
+    void tryNextNick();
+    void send(const QString& command, const QStringList& params);
+    void lost(const QString& why);
+
+    Channel* channel(const QString& name);
+    Member* member(Channel& channel, const QString& nick);
+    void removeMember(Channel& channel, const QString& nick);
+    bool isMe(const QString& nick) const { return sameName(nick, m_nick); }
+    QString lower(const QString& name) const;
+
+    IrcServer m_server;
+    IrcListener& m_listener;
+    QTcpSocket m_socket;
+    QTimer m_connectTimer;
+    QTimer m_retryTimer;
+    QTimer m_heartbeat;
+    QElapsedTimer m_lastHeard;
+    bool m_pinged = false;
+    int m_retryMs = kFirstRetryMs;
+    bool m_quitting = false;
+    bool m_registered = false;
+    QByteArray m_buffer;
+    bool m_discarding = false;
+    QString m_nick;
+    int m_nickTries = 0;
+    QList<Channel> m_channels;
+
+    // What the server says of itself in its ISUPPORT lines, with the usual values until it does.
+    QString m_prefixModes = QStringLiteral("ov");
+    QString m_prefixChars = QStringLiteral("@+");
+    QString m_chanTypes = QStringLiteral("#&");
+    QString m_listModes = QStringLiteral("beI");
+    QString m_paramModes = QStringLiteral("k");
+    QString m_setParamModes = QStringLiteral("l");
+    bool m_asciiCase = false;
+};
+
+} // namespace packhound::sim
