@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon dbus-bin libglib2.0-bin
     fonts-liberation xvfb xauth
+    ngircd iroffer
 )
 if [[ "${1:-}" == "--with-fuzz" ]]; then
     packages+=(clang libclang-rt-14-dev)
