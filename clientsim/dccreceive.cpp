@@ -82,9 +82,10 @@ QString safeFileName(const QString& offered) {
     const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     name = name.mid(slash + 1);
     name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format; });
-    name = name.trimmed();
-    while (name.startsWith(QLatin1Char('.')))
+    // No hidden file, no "." or "..": dots and spaces go from the front together.
+    while (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front().isSpace()))
         name.remove(0, 1);
+    name = name.trimmed();
     while (name.toUtf8().size() > kMaxNameBytes) {
         // Shorten the stem, keeping an extension that is short enough to be one.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

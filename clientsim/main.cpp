@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Plays the IRC client for Packhound: publishes the client's DDE service on the session bus and "
-        "answers from a world file."));
+        "answers from a world file (--world), or is a small real IRC client on a server (--server)."));
     parser.addHelpOption();
     const QCommandLineOption serviceOption(QStringLiteral("service"),
                                            QStringLiteral("The client's DDE service name (default mIRC)."),

@@ -382,6 +382,7 @@ TEST(DccOfferTest, OfferedNamesBecomePlainFileNames) {
         {QStringLiteral("/etc/cron.d/job"), QStringLiteral("job")},
         {QStringLiteral("C:\\Windows\\evil.exe"), QStringLiteral("evil.exe")},
         {QStringLiteral(".bashrc"), QStringLiteral("bashrc")},
+        {QStringLiteral(". . .hidden"), QStringLiteral("hidden")},
         {QStringLiteral(".."), QStringLiteral("download")},
         {QStringLiteral("dir/"), QStringLiteral("download")},
         {QStringLiteral(""), QStringLiteral("download")},
