@@ -2,8 +2,26 @@
 # Installs what is missing, builds Packhound, and starts it with the built-in demo client: the
 # client simulator plays an IRC client with a small world of channels and bots, so the window
 # fills with offers without an IRC client of your own.
+#
+# With --local-network it starts a real IRC network on this machine instead (ngircd with iroffer
+# bots, see scripts/local-network), connects the client program to it as a real IRC client, and
+# stops it all when Packhound exits; received files go to build/downloads.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+mode=demo
+case "${1:-}" in
+    "") ;;
+    --local-network) mode=network ;;
+    -h | --help)
+        sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+        exit 0
+        ;;
+    *)
+        echo "run.sh: unknown option $1 (try --help)" >&2
+        exit 2
+        ;;
+esac
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -28,7 +46,34 @@ client_published() {
 }
 
 sim_pid=
-if [[ -x build/clientsim/clientsim ]] && ! client_published; then
+net_dir=
+if [[ $mode == network ]]; then
+    client_published && { echo "run.sh: a client is already published on the bus; stop it first" >&2; exit 1; }
+    # A folder of its own under /tmp: as root the bots run as another user, who must reach it.
+    net_dir=$(mktemp -d -t packhound-network.XXXXXX)
+    cleanup() {
+        [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null || true
+        scripts/local-network stop "$net_dir" >/dev/null || true
+        rm -rf "$net_dir"
+    }
+    trap cleanup EXIT
+    # A signal would otherwise end the script without its EXIT trap, leaving the network running.
+    trap 'exit 130' INT TERM HUP
+    echo "Starting a local IRC network with two bots (scripts/local-network)"
+    scripts/local-network start "$net_dir" --bots 2 >"$net_dir.env"
+    port=$(sed -n 's/^PORT=//p' "$net_dir.env")
+    channel=$(sed -n 's/^CHANNEL=//p' "$net_dir.env")
+    rm -f "$net_dir.env"
+    # Preferences of its own, as the demo has: the network's channel to join, asking by itself.
+    export XDG_CONFIG_HOME="$PWD/build/network-config"
+    mkdir -p "$XDG_CONFIG_HOME/Vexal" build/downloads
+    printf '[Preferences]\nAuto%%20Ask=1\nAuto%%20Expand=1\nJoin%%20List=%s\n' "$channel" \
+        >"$XDG_CONFIG_HOME/Vexal/Packhound.conf"
+    echo "Connecting the client to 127.0.0.1:$port as Seeker; its log is build/client.log"
+    build/clientsim/clientsim --server "127.0.0.1:$port" --nick Seeker --downloads build/downloads \
+        --log build/client.log &
+    sim_pid=$!
+elif [[ -x build/clientsim/clientsim ]] && ! client_published; then
     echo "Starting the demo client (clientsim with clientsim/worlds/demo.json)"
     # The demo keeps preferences of its own, so that yours stay as they are; it asks the bots by
     # itself and shows their answers opened up.
