@@ -349,10 +349,16 @@ void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
                                          .arg(message.nick, request->command, request->argument));
         if (request->command == QLatin1StringView("ACTION"))
             return;
-        if (request->command == QLatin1StringView("VERSION"))
-            return notice(message.nick, QStringLiteral("\1VERSION Packhound's IRC client\1"));
-        if (request->command == QLatin1StringView("PING"))
-            return notice(message.nick, QStringLiteral("\1PING %1\1").arg(request->argument));
+        if (request->command == QLatin1StringView("VERSION") || request->command == QLatin1StringView("PING")) {
+            // Anyone can ask as often as they like; answering every time would get this client
+            // thrown off the server for flooding.
+            if (m_lastCtcpReply.isValid() && m_lastCtcpReply.elapsed() < kCtcpReplyGapMs)
+                return;
+            m_lastCtcpReply.start();
+            return notice(message.nick, request->command == QLatin1StringView("VERSION")
+                                            ? QStringLiteral("\1VERSION Packhound's IRC client\1")
+                                            : QStringLiteral("\1PING %1\1").arg(request->argument));
+        }
         if (channelName.isEmpty())
             m_listener.ircCtcp(message.nick, message.host, *request);
         return;

@@ -54,6 +54,8 @@ public:
     static constexpr int kDeadAfterMs = 180000;
     static constexpr int kFirstRetryMs = 2000;
     static constexpr int kLastRetryMs = 60000;
+    /// CTCP VERSION and PING are answered at most once in this time.
+    static constexpr int kCtcpReplyGapMs = 2000;
 
     IrcConnection(IrcServer server, IrcListener& listener);
     ~IrcConnection() override;
@@ -119,6 +121,7 @@ private:
     QTimer m_retryTimer;
     QTimer m_heartbeat;
     QElapsedTimer m_lastHeard;
+    QElapsedTimer m_lastCtcpReply;
     bool m_pinged = false;
     int m_retryMs = kFirstRetryMs;
     bool m_quitting = false;

@@ -304,6 +304,14 @@ TEST_F(IrcConnectionTest, ReportsMessagesAndDccOffersAndAnswersVersionItself) {
     EXPECT_TRUE(listener.logged("*** a server notice"));
     irc.say(":Someone!x@h PRIVMSG Seeker :\x01VERSION\x01");
     EXPECT_EQ(irc.waitForLine("NOTICE Someone"), "NOTICE Someone :\x01VERSION Packhound's IRC client\x01");
+    // A burst of requests gets no burst of answers.
+    for (int i = 0; i < 5; ++i)
+        irc.say(":Flooder!x@h PRIVMSG Seeker :\x01PING " + QByteArray::number(i) + "\x01");
+    irc.say("PING :after-the-burst");
+    irc.waitForLine("PONG");
+    EXPECT_EQ(std::count_if(irc.received.begin(), irc.received.end(),
+                            [](const std::string& line) { return line.rfind("NOTICE Flooder", 0) == 0; }),
+              0);
 
     connection->ctcp(QStringLiteral("Pack|dcc"), QStringLiteral("xdcc send #1"));
     EXPECT_EQ(irc.waitForLine("PRIVMSG Pack"), "PRIVMSG Pack|dcc :\x01XDCC send #1\x01");
