@@ -26,6 +26,8 @@ IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
 }
 
 IrcConnection::~IrcConnection() {
+    // The listener may be going too: the last disconnect is not reported.
+    QObject::disconnect(&m_socket, nullptr, this, nullptr);
     m_quitting = true;
     m_socket.abort();
 }
