@@ -7,13 +7,12 @@
 #include "mainwindow/qtbottree.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -23,18 +22,13 @@ using namespace packhound;
 
 namespace {
 
-class BotTreeTest : public ::testing::Test {
+class BotTreeTest : public test::WindowFixture {
 protected:
-    BotTreeTest() {
-        MainWindowOptions options;
-        options.prompter = &prompter;
-        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
-        options.tickMs = 0;
-        window = std::make_unique<MainWindow>(options);
-        window->start();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        tree = findControl<QTreeWidget>(window.get(), 1000);
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        systemClock = true;
+        window = startWindow();
+        tree = control<QTreeWidget>(*window, 1000);
     }
 
     Bot& bot(const std::string& nick) { return window->catalogue().addBot("#chan", nick); }
@@ -54,8 +48,6 @@ protected:
 
     QImage shownIcon(QTreeWidgetItem* item) { return item->icon(0).pixmap(16).toImage(); }
 
-    QTemporaryDir dir;
-    test::ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
     QTreeWidget* tree = nullptr;
 };

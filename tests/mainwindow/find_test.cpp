@@ -4,8 +4,8 @@
 #include "catalogue/catalogue.h"
 #include "mainwindow/finddialog.h"
 #include "mainwindow/mainwindow.h"
+#include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
 
@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -25,18 +24,13 @@ using namespace packhound;
 
 namespace {
 
-class FindTest : public ::testing::Test {
+class FindTest : public test::WindowFixture {
 protected:
-    FindTest() {
-        MainWindowOptions options;
-        options.prompter = &prompter;
-        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
-        options.tickMs = 0;
-        window = std::make_unique<MainWindow>(options);
-        window->start();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        tree = findControl<QTreeWidget>(window.get(), 1000);
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        systemClock = true;
+        window = startWindow();
+        tree = control<QTreeWidget>(*window, 1000);
     }
 
     // In pre-order:
@@ -89,8 +83,6 @@ protected:
         return open;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
     QTreeWidget* tree = nullptr;
 };
@@ -172,7 +164,7 @@ TEST_F(FindTest, AnEmptyTreeIsLeftAlone) {
     window->findItem(QString(), true);
     window->findItem(QStringLiteral("x"), false);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(scripted.shown.empty());
 }
 
 TEST_F(FindTest, TheFindWindowHasTheTemplatesControls) {

@@ -6,16 +6,14 @@
 #include "mainwindow/activitylog.h"
 #include "mainwindow/mainwindow.h"
 #include "tests/clientlink/peerprocess.h"
+#include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 #include "widgets/aboutbox.h"
-#include "widgets/controlid.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
@@ -24,43 +22,11 @@
 
 using namespace packhound;
 using packhound::test::PeerProcess;
-using packhound::test::ScriptedPrompter;
+using packhound::test::WindowFixture;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString settingsFile() const { return dir.filePath(QStringLiteral("Packhound.conf")); }
-
-    void store(const QString& key, const QVariant& value) {
-        QSettings file(settingsFile(), QSettings::IniFormat);
-        file.setValue(QStringLiteral("Preferences/") + key, value);
-    }
-
-    std::unique_ptr<MainWindow> startWindow() {
-        MainWindowOptions options;
-        options.prompter = &prompter;
-        options.settingsFile = settingsFile();
-        options.tickMs = 0;
-        options.clock = [this] { return clock; };
-        auto window = std::make_unique<MainWindow>(options);
-        window->start();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return window;
-    }
-
-    template <class Control = QWidget>
-    static Control* control(const MainWindow& window, int id) {
-        return findControl<Control>(&window, id);
-    }
-
-    QTemporaryDir dir;
-    ScriptedPrompter prompter;
-    std::int64_t clock = 1000;
-};
+using MainWindowTest = WindowFixture;
 
 TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
     const auto window = startWindow();
@@ -141,7 +107,7 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNotClose) {
         QTest::keyClick(window.get(), key);
         EXPECT_TRUE(window->isVisible()) << key;
     }
-    EXPECT_TRUE(prompter.shown.empty()) << "not even the close question";
+    EXPECT_TRUE(scripted.shown.empty()) << "not even the close question";
 }
 
 // Closing, with the peer program standing in for the IRC client and recording its commands.
@@ -163,13 +129,13 @@ TEST_P(MainWindowClose, YesSendsThePartsThenTidiesTheClient) {
     store(QStringLiteral("Unload On Quit"), GetParam().unloadOnQuit);
     const auto window = startWindow();
 
-    prompter.queueAnswer(Prompter::Answer::Yes);
+    scripted.queueAnswer(Prompter::Answer::Yes);
     QTest::mouseClick(control<QAbstractButton>(*window, 1089), Qt::LeftButton,
                       {}, control(*window, 1089)->rect().center());
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "Exit Packhound?");
-    EXPECT_EQ(prompter.shown[0].caption, "Packhound");
-    EXPECT_EQ(prompter.shown[0].buttons, Prompter::Buttons::YesNo);
+    ASSERT_EQ(scripted.shown.size(), 1u);
+    EXPECT_EQ(scripted.shown[0].text, "Exit Packhound?");
+    EXPECT_EQ(scripted.shown[0].caption, "Packhound");
+    EXPECT_EQ(scripted.shown[0].buttons, Prompter::Buttons::YesNo);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n" + GetParam().logged);
 
@@ -198,9 +164,9 @@ TEST_F(MainWindowTest, NoToTheCloseQuestionChangesNothing) {
     PeerProcess client({QStringLiteral("--service"), QStringLiteral("mIRC")});
     ASSERT_TRUE(client.isReady());
     const auto window = startWindow();
-    prompter.queueAnswer(Prompter::Answer::No);
+    scripted.queueAnswer(Prompter::Answer::No);
     window->close();
-    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(scripted.shown.size(), 1u);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(client.received(), 0);
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");
@@ -233,11 +199,8 @@ TEST_F(MainWindowTest, AboutOpensTheAboutBoxModallyOverTheWindow) {
 TEST_F(MainWindowTest, ClientEventsAreRefusedUntilTheStartHasFinished) {
     PeerProcess client({QStringLiteral("--service"), QStringLiteral("mIRC")});
     ASSERT_TRUE(client.isReady());
-    MainWindowOptions options;
-    options.prompter = &prompter;
-    options.settingsFile = settingsFile();
-    options.tickMs = 0;
-    MainWindow window(options);
+    systemClock = true;
+    MainWindow window(windowOptions());
 
     // The peer's pokes are served while the test waits for its answer on this event loop.
     auto pokeFromPeer = [&client](std::string_view data) {

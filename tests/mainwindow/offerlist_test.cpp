@@ -5,15 +5,14 @@
 #include "catalogue/catalogue.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtbottree.h"
+#include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -26,28 +25,23 @@ namespace {
 
 constexpr const char* kFilters = "Offerlist Files (*.pax);;Text Files (*.txt);;All Files (*.*)";
 
-class OfferListTest : public ::testing::Test {
+class OfferListTest : public test::WindowFixture {
 protected:
-    OfferListTest() {
-        MainWindowOptions options;
-        options.prompter = &prompter;
-        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
-        options.tickMs = 0;
-        window = std::make_unique<MainWindow>(options);
-        window->start();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        tree = findControl<QTreeWidget>(window.get(), 1000);
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        systemClock = true;
+        window = startWindow();
+        tree = control<QTreeWidget>(*window, 1000);
     }
 
     std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
     void press(int id) { QTest::mouseClick(findControl<QPushButton>(window.get(), id), Qt::LeftButton); }
     void save(const std::string& file) {
-        prompter.queueFile(file);
+        scripted.queueFile(file);
         press(1085);
     }
     void load(const std::string& file) {
-        prompter.queueFile(file);
+        scripted.queueFile(file);
         press(1084);
     }
     static QByteArray contents(const std::string& file) {
@@ -72,8 +66,6 @@ protected:
         return nicks;
     }
 
-    QTemporaryDir dir;
-    test::ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
     QTreeWidget* tree = nullptr;
 };
@@ -82,12 +74,12 @@ TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothi
     bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
     press(1085);
     press(1084);
-    ASSERT_EQ(prompter.proposals.size(), 2u);
-    for (const auto& [name, filters] : prompter.proposals) {
+    ASSERT_EQ(scripted.proposals.size(), 2u);
+    for (const auto& [name, filters] : scripted.proposals) {
         EXPECT_EQ(name, "PakHnd.pax");
         EXPECT_EQ(filters, kFilters);
     }
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(scripted.shown.empty());
     EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")});
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pax")}).isEmpty());
 }
@@ -106,7 +98,7 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
                                 "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] a.zip\r\n"
                                 "IRCJOIN\r\namy-mp3\r\nUNKNOWN\r\n";
     EXPECT_EQ(contents(path("PakHnd.pax")), expected);
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(scripted.shown.empty());
 
     // Saving again over the file gives the same bytes, and the bots still take their lines.
     write(path("again.pax"), QByteArray(10000, 'x'));
@@ -151,7 +143,7 @@ TEST_F(OfferListTest, LoadBringsBackTheSavedBotsThatTheBotListTakes) {
     save(path("PakHnd.pax"));
 
     load(path("PakHnd.pax"));
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(scripted.shown.empty());
     EXPECT_EQ(
         picture(),
         (QStringList{QStringLiteral("Zed|dcc (bold)"), QStringLiteral("  ** 2 packs ** 1 of 2 slots open"),
@@ -180,16 +172,16 @@ TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        prompter.shown.clear();
-        prompter.queueFile(c.file);
+        scripted.shown.clear();
+        scripted.queueFile(c.file);
         press(c.button);
-        ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, std::string(c.verb) + " \"" + c.file +
+        ASSERT_EQ(scripted.shown.size(), 1u);
+        EXPECT_EQ(scripted.shown[0].text, std::string(c.verb) + " \"" + c.file +
                                               "\". Make sure nothing is write protected and the disk isn't "
                                               "full, then try again.");
-        EXPECT_EQ(prompter.shown[0].caption, "Error");
-        EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Stop);
-        EXPECT_EQ(prompter.shown[0].buttons, Prompter::Buttons::Ok);
+        EXPECT_EQ(scripted.shown[0].caption, "Error");
+        EXPECT_EQ(scripted.shown[0].icon, Prompter::Icon::Stop);
+        EXPECT_EQ(scripted.shown[0].buttons, Prompter::Buttons::Ok);
         EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")}) << "the catalogue is not touched";
         EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
     }
@@ -211,7 +203,7 @@ TEST_F(OfferListTest, LoadClearsTheCatalogueFirstWhateverTheFileHolds) {
         bot("amy-mp3", {});
         write(path("list.pax"), c.file);
         load(path("list.pax"));
-        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_TRUE(scripted.shown.empty());
         EXPECT_EQ(tree->topLevelItemCount(), 0);
         EXPECT_EQ(window->catalogue().botCount(), 0);
     }

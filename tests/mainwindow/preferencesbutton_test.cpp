@@ -7,14 +7,13 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtbottree.h"
 #include "resources/pictures.h"
+#include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,17 +25,12 @@ using namespace packhound;
 
 namespace {
 
-class PreferencesButtonTest : public ::testing::Test {
+class PreferencesButtonTest : public test::WindowFixture {
 protected:
-    PreferencesButtonTest() {
-        MainWindowOptions options;
-        options.prompter = &prompter;
-        options.settingsFile = dir.filePath(QStringLiteral("Packhound.conf"));
-        options.tickMs = 0;
-        window = std::make_unique<MainWindow>(options);
-        window->start();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        systemClock = true;
+        window = startWindow();
     }
 
     // Presses "&Prefs" and, while the dialog runs, lets `act` work it as the user would.
@@ -58,8 +52,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
     }
 
-    QTemporaryDir dir;
-    test::ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -29,13 +29,19 @@ protected:
         file.setValue(QStringLiteral("Preferences/") + key, value);
     }
 
-    std::unique_ptr<MainWindow> startWindow(int tickMs = 0) {
+    /// What startWindow() builds its window from, for a test that needs the window unstarted.
+    MainWindowOptions windowOptions(int tickMs = 0) {
         MainWindowOptions options;
         options.prompter = prompter;
         options.settingsFile = settingsFile();
         options.tickMs = tickMs;
-        options.clock = [this] { return clock; };
-        auto window = std::make_unique<MainWindow>(options);
+        if (!systemClock)
+            options.clock = [this] { return clock; };
+        return options;
+    }
+
+    std::unique_ptr<MainWindow> startWindow(int tickMs = 0) {
+        auto window = std::make_unique<MainWindow>(windowOptions(tickMs));
         window->start();
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -50,6 +56,8 @@ protected:
     ScriptedPrompter scripted;
     Prompter* prompter = &scripted;
     std::int64_t clock = 1000;
+    /// The window reads the system's time instead of `clock`; set before it starts.
+    bool systemClock = false;
 };
 
 } // namespace packhound::test
