@@ -10,3 +10,16 @@ function(packhound_add_test name)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
+
+# packhound_clientsim_proxy(OUT)
+# Generates ClientSimProxy (header clientsimproxy.h), the proxy of the client simulator's control
+# interface, into the calling folder's build folder, and puts its sources in OUT. Once per folder:
+# the targets there share it, and need that build folder among their include directories.
+function(packhound_clientsim_proxy out)
+    set(xml ${PROJECT_SOURCE_DIR}/clientsim/io.packhound.ClientSim.xml)
+    set_source_files_properties(${xml} PROPERTIES CLASSNAME ClientSimProxy NO_NAMESPACE ON)
+    # Not "sources": Qt's wrapper names its own parameter so, which would hide ours.
+    set(proxy_sources)
+    qt_add_dbus_interface(proxy_sources ${xml} clientsimproxy)
+    set(${out} ${proxy_sources} PARENT_SCOPE)
+endfunction()
