@@ -340,8 +340,12 @@ void IrcConnection::handleMode(const IrcMessage& message) {
 }
 
 void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
-    if (message.params.size() < 2 || !message.fromUser())
-        return isNotice ? m_listener.ircLog(QStringLiteral("* ") + message.params.value(1)) : void();
+    if (message.params.size() < 2 || !message.fromUser()) {
+        // Server notices are for the status window; a server's PRIVMSG means nothing here.
+        if (isNotice)
+            m_listener.ircLog(QStringLiteral("* ") + message.params.value(1));
+        return;
+    }
     const QString& target = message.params[0];
     const QString& text = message.params[1];
     const QString channelName = isChannelName(target) ? target : QString();

@@ -441,7 +441,7 @@ void SimClient::serverMessage(const QString& target, const QString& text, bool a
         m_irc->ctcp(target, text);
     else
         m_irc->privmsg(target, text);
-    m_log.write(QStringLiteral("* -> %1: %2").arg(target, text));
+    note(QStringLiteral("* -> %1: %2").arg(target, text));
 }
 
 void SimClient::ircText(const QString& nick, const QString& channel, const QString& text) {
