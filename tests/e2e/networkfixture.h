@@ -1,0 +1,201 @@
+#pragma once
+
+// Packhound against a real local IRC network: Debian's ngircd as the server and iroffer bots with
+// a few small files, started by scripts/local-network in a folder of the test's, with the main
+// window on the offscreen platform. A test adds the IRC client that connects to the network as
+// the user's client, then starts the window.
+
+#include "tests/mainwindow/windowfixture.h"
+
+#include "catalogue/catalogue.h"
+#include "clientlink/ircclient.h"
+#include "mainwindow/activitylog.h"
+#include "tests/support/signalwaiter.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTreeWidget>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace packhound::test {
+
+/// The local network of scripts/local-network: started in a folder of the test's, stopped with it.
+class LocalNetwork {
+public:
+    explicit LocalNetwork(const QString& dir) : m_dir(dir) {}
+    ~LocalNetwork() {
+        if (m_started)
+            run({QStringLiteral("stop"), m_dir});
+    }
+    LocalNetwork(const LocalNetwork&) = delete;
+    LocalNetwork& operator=(const LocalNetwork&) = delete;
+
+    /// Starts the server and the bots with the script's further options; false with what the
+    /// script said in output.
+    bool start(const QStringList& options = {}) {
+        m_started = true;
+        if (!run(QStringList{QStringLiteral("start"), m_dir} + options))
+            return false;
+        for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                values[line.left(equals).trimmed()] = line.mid(equals + 1).trimmed();
+        }
+        return values.contains(QStringLiteral("PORT")) && values.contains(QStringLiteral("BOTS"));
+    }
+
+    QString output;
+    std::map<QString, QString> values;
+
+private:
+    bool run(const QStringList& arguments) {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral(LOCAL_NETWORK_PATH), arguments);
+        const bool finished = script.waitForFinished(60000);
+        output = QString::fromLocal8Bit(script.readAll());
+        if (!finished)
+            script.kill();
+        return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+    }
+
+    QString m_dir;
+    bool m_started = false;
+};
+
+/// Skips the test where the programs are missing, and fails it in CI, where install-deps.sh
+/// must have installed them.
+#define PACKHOUND_REQUIRE_PROGRAMS(...)                                                                      \
+    do {                                                                                                   \
+        for (const char* program : {__VA_ARGS__}) {                                                        \
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program),                               \
+                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})  \
+                    .isEmpty()) {                                                                          \
+                if (qEnvironmentVariableIsSet("CI"))                                                       \
+                    FAIL() << program << " is needed: scripts/install-deps.sh installs it";                \
+                GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";      \
+            }                                                                                              \
+        }                                                                                                  \
+    } while (false)
+
+class NetworkFixture : public WindowFixture {
+protected:
+    static constexpr int TreeId = 1000;
+    static constexpr int GetId = 1022;
+
+    /// Starts the network with one bot and stores the preferences that make Packhound join its
+    /// channel and ask by itself; the test then starts its client and the window.
+    void startNetwork(const QStringList& options = {}) {
+        // Run as root, the bots run as another user, who must be able to reach the network's folder.
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
+        network = std::make_unique<LocalNetwork>(dir.filePath(QStringLiteral("network")));
+        ASSERT_TRUE(network->start(QStringList{QStringLiteral("--bots"), QStringLiteral("1")} + options))
+            << network->output.toStdString();
+        bot = network->values[QStringLiteral("BOTS")].section(QLatin1Char(' '), 0, 0);
+        channel = network->values[QStringLiteral("CHANNEL")];
+        filesDir = network->values[QStringLiteral("FILES_DIR_") + bot];
+        port = network->values[QStringLiteral("PORT")];
+
+        store(QStringLiteral("Join List"), channel);
+        store(QStringLiteral("Auto Ask"), 1);
+        store(QStringLiteral("Auto Expand"), 1);
+        store(QStringLiteral("Enable Nags"), 0);
+    }
+
+    void TearDown() override {
+        window.reset();
+        network.reset();
+    }
+
+    /// Ticks as the timer would, two seconds of the test's clock apart, serving the bus and the
+    /// network between ticks, until the condition holds; false when it did not within the time.
+    bool tickUntil(const std::function<bool()>& condition, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            clock += 2;
+            window->tick();
+            waitUntil(condition, 100);
+        }
+        return true;
+    }
+
+    /// The tree as it shows: one line per row, indented by depth.
+    std::string treeText() const {
+        const auto* tree = control<QTreeWidget>(*window, TreeId);
+        std::string text;
+        const std::function<void(const QTreeWidgetItem*, int)> add = [&](const QTreeWidgetItem* item, int depth) {
+            text += std::string(2 * depth, ' ') + item->text(0).toLatin1().toStdString() + '\n';
+            for (int i = 0; i < item->childCount(); ++i)
+                add(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            add(tree->topLevelItem(i), 0);
+        return text;
+    }
+
+    /// The row of the bot's pack with that number.
+    QTreeWidgetItem* packRow(int number) const {
+        const auto* tree = control<QTreeWidget>(*window, TreeId);
+        const QString start = QStringLiteral("#%1 ").arg(number);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* botRow = tree->topLevelItem(i);
+            for (int j = 0; j < botRow->childCount(); ++j) {
+                if (botRow->child(j)->text(0).startsWith(start))
+                    return botRow->child(j);
+            }
+        }
+        return nullptr;
+    }
+
+    /// The file name that the pack's row offers.
+    QString packFile(int number) const {
+        const QTreeWidgetItem* row = packRow(number);
+        return row != nullptr ? row->text(0).section(QLatin1Char(' '), -1) : QString();
+    }
+
+    /// Selects the pack and presses Get; true once the log says the get completed, within the time.
+    bool pressGet(int number, int timeoutMs = 30000) {
+        QTreeWidgetItem* row = packRow(number);
+        if (row == nullptr)
+            return false;
+        control<QTreeWidget>(*window, TreeId)->setCurrentItem(row);
+        control<QPushButton>(*window, GetId)->click();
+        const std::string done = "Pack get completed from " + bot.toStdString();
+        const std::size_t before = window->log().text().size();
+        return tickUntil([&] { return window->log().text().find(done, before) != std::string::npos; }, timeoutMs);
+    }
+
+    /// The bytes of a file, or none when it cannot be read.
+    static std::optional<QByteArray> readFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    /// What the bot offers under that name.
+    QByteArray offered(const QString& fileName) const {
+        return readFile(QDir(filesDir).filePath(fileName)).value_or(QByteArray("(not readable)"));
+    }
+
+    std::unique_ptr<LocalNetwork> network;
+    std::unique_ptr<MainWindow> window;
+    QString bot;
+    QString channel;
+    QString filesDir;
+    QString port;
+};
+
+} // namespace packhound::test
