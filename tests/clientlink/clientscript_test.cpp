@@ -40,7 +40,7 @@ TEST(ClientVersion, ReadsTheNumberWhereTheAnswerPutsIt) {
         float version;
         ScriptFormat format;
     } cases[] = {
-        {"mIRC v6.03 Khaled Mardam-Bey", 6.03f, ScriptFormat::AliasesAndScript},
+        {"mIRC v6.03 Tobias Quill", 6.03f, ScriptFormat::AliasesAndScript},
         {"MIRC V6.17", 6.17f, ScriptFormat::AliasesAndScript},
         {"mIRC32 v5.91", 5.91f, ScriptFormat::AliasesAndScript},
         {"mIRC32 v4.72", 4.72f, ScriptFormat::Events},

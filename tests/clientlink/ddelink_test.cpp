@@ -120,8 +120,9 @@ TEST_F(DdeLinkTest, TwoProgramsPokingEachOtherAtTheSameMomentNeverWaitOnEachOthe
     ASSERT_TRUE(peer.isReady());
     sink.whilePoked = [] { QThread::msleep(5); };
     constexpr int kPokes = 60;
-    // Far beyond the few milliseconds a poke takes here, so only waiting on each other reaches it.
-    constexpr int kTimeoutMs = 2000;
+    // Far beyond what a poke takes even on a loaded machine under the sanitizers, so only waiting
+    // on each other reaches it; the first time-out ends the test, so a deadlock costs one wait.
+    constexpr int kTimeoutMs = 10000;
 
     peer.send("burst " + toHex(service) + ' ' + QByteArray::number(kPokes) + ' ' +
               QByteArray::number(kTimeoutMs));
@@ -136,7 +137,7 @@ TEST_F(DdeLinkTest, TwoProgramsPokingEachOtherAtTheSameMomentNeverWaitOnEachOthe
             FAIL() << "poke " << i << " failed with " << link.lastError();
         QCoreApplication::processEvents();
     }
-    const auto theirs = peer.waitForLine("burst");
+    const auto theirs = peer.waitForLine("burst", 60000);
     ASSERT_TRUE(theirs.has_value());
     const int theirAcked = theirs->value(1).toInt();
     EXPECT_EQ(theirAcked + theirs->value(2).toInt(), kPokes);

@@ -7,6 +7,7 @@
 
 #include "tests/mainwindow/windowfixture.h"
 
+#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"

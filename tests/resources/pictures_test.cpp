@@ -136,9 +136,10 @@ TEST(Pictures, BusyFramesPlayInOrderAndMoveFromFrameToFrame) {
         const QImage image = imageOf(frames[i]);
         EXPECT_EQ(image.size(), QSize(48, 40));
         EXPECT_NE(image, previous) << "the loop shows a standing frame";
-        EXPECT_EQ(
-            image,
-            QImage(u":/busy/%1.png"_s.arg(i, 2, 10, QLatin1Char('0'))).convertToFormat(QImage::Format_ARGB32))
+        // The frame against its file loaded the same way: a pixmap with transparency is stored
+        // premultiplied on some platforms, and the round trip back rounds differently from one
+        // processor to the next, so a pixmap never compares exactly with the file's own image.
+        EXPECT_EQ(image, imageOf(QPixmap(u":/busy/%1.png"_s.arg(i, 2, 10, QLatin1Char('0')))))
             << "frames come in the order of their numbers";
         previous = image;
     }

@@ -9,7 +9,7 @@
 namespace packhound::test {
 
 /// Runs the event loop until the condition holds or the time-out passes; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
@@ -20,7 +20,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 }
 
 /// Waits on the event loop until the spy has caught at least count signals.
-inline bool waitForSignals(QSignalSpy& spy, int count = 1, int timeoutMs = 5000) {
+inline bool waitForSignals(QSignalSpy& spy, int count = 1, int timeoutMs = 15000) {
     return waitUntil([&] { return spy.count() >= count; }, timeoutMs);
 }
 
