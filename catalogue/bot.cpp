@@ -23,7 +23,7 @@ Bot::~Bot() {
         const std::lock_guard guard(lock);
         tree().removeItem(treeItem);
         treeItem = TreeItem::None;
-        m_catalogue.botDestroyed();
+        m_catalogue.botDestroyed(m_answered);
     }
     // The packs go after the lock is released: their entries went with the bot's entry.
     lastPack = nullptr;
@@ -148,7 +148,11 @@ void Bot::updateEntry(bool news) {
     if (packs.size() == 1) {
         t.setImage(treeItem, TreeImage::AnsweredBot);
         t.setDimmed(treeItem, false);
-        m_catalogue.host().stepProgress();
+        // The bar counts bots, not lines: a bot whose lines keep merging into one is still one.
+        if (!m_answered) {
+            m_answered = true;
+            m_catalogue.botAnswered();
+        }
         if (m_catalogue.host().autoExpand())
             setExpanded(true);
     } else if (packs.empty()) {

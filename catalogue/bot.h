@@ -59,6 +59,7 @@ private:
     void updateEntry(bool news);
 
     Catalogue& m_catalogue;
+    bool m_answered = false;
 };
 
 } // namespace packhound

@@ -68,12 +68,19 @@ void Catalogue::onChannelText(std::string_view nick, std::string_view text) {
 
 void Catalogue::botCreated() {
     ++m_botCount;
-    m_host.setProgressRange(m_botCount);
+    m_host.showProgress({m_answeredCount, m_botCount});
 }
 
-void Catalogue::botDestroyed() {
+void Catalogue::botAnswered() {
+    ++m_answeredCount;
+    m_host.showProgress({m_answeredCount, m_botCount});
+}
+
+void Catalogue::botDestroyed(bool answered) {
     --m_botCount;
-    m_host.setProgressRange(m_botCount);
+    if (answered)
+        --m_answeredCount;
+    m_host.showProgress({m_answeredCount, m_botCount});
 }
 
 } // namespace packhound

@@ -51,6 +51,8 @@ public:
     const BotMap& bots() const { return m_bots; }
     /// How many Bot records exist; the progress bar's range.
     int botCount() const { return m_botCount; }
+    /// How many of them have answered with an offer line; the progress bar's position.
+    int answeredCount() const { return m_answeredCount; }
 
     BotTree& tree() const { return m_tree; }
     CatalogueHost& host() const { return m_host; }
@@ -58,7 +60,8 @@ public:
 private:
     friend class Bot;
     void botCreated();
-    void botDestroyed();
+    void botAnswered();
+    void botDestroyed(bool answered);
     void advanceWalk();
 
     BotTree& m_tree;
@@ -66,6 +69,7 @@ private:
     BotMap m_bots;
     std::optional<BotMap::iterator> m_walk;
     int m_botCount = 0;
+    int m_answeredCount = 0;
 };
 
 } // namespace packhound

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/progress.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -13,10 +15,8 @@ public:
 
     /// Appends text to the activity log; callers end it with CR LF.
     virtual void appendLog(std::string_view text) = 0;
-    /// The progress bar's range becomes 0 to maximum.
-    virtual void setProgressRange(int maximum) = 0;
-    /// One more bot has answered.
-    virtual void stepProgress() = 0;
+    /// The progress bar shows how many of the known bots have answered.
+    virtual void showProgress(Progress progress) = 0;
     /// Calendar time in whole seconds.
     virtual std::int64_t now() const = 0;
     virtual void setLastActivity(std::int64_t when) = 0;

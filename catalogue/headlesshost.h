@@ -20,21 +20,20 @@ public:
     explicit HeadlessHost(Clock clock = {});
 
     void appendLog(std::string_view text) override { m_log.emplace_back(text); }
-    void setProgressRange(int maximum) override { m_progress.setRange(maximum); }
-    void stepProgress() override { m_progress.step(); }
+    void showProgress(Progress progress) override { m_progress = progress; }
     std::int64_t now() const override { return m_clock(); }
     void setLastActivity(std::int64_t when) override { m_lastActivity = when; }
     bool autoExpand() const override { return m_autoExpand; }
 
     void setAutoExpand(bool on) { m_autoExpand = on; }
     const std::vector<std::string>& log() const { return m_log; }
-    const ProgressModel& progress() const { return m_progress; }
+    const Progress& progress() const { return m_progress; }
     std::int64_t lastActivity() const { return m_lastActivity; }
 
 private:
     Clock m_clock;
     std::vector<std::string> m_log;
-    ProgressModel m_progress;
+    Progress m_progress;
     std::int64_t m_lastActivity = 0;
     bool m_autoExpand = false;
 };

@@ -172,7 +172,7 @@ void MainWindow::start() {
 
     m_client = std::make_unique<MircClient>(
         *m_settings, [this](std::string_view text) { appendLog(text); }, *m_prompter, m_options.timeouts);
-    m_host->setProgressRange(0);
+    m_host->showProgress({});
     m_requests = std::make_unique<Requests>(*m_client, *m_settings, *m_host, *m_treeView, *m_ask, *m_get);
     m_joining = std::make_unique<Joining>(*this, *m_client, *m_catalogue, *m_settings,
                                           [this] { m_cycle->restartSweeps(); });

@@ -9,24 +9,16 @@ namespace packhound {
 
 WindowHost::WindowHost(ActivityLog& log, QProgressBar& bar, const Settings& settings, Clock clock)
     : m_log(log), m_bar(bar), m_settings(settings), m_clock(std::move(clock)) {
-    showProgress();
+    showProgress({});
 }
 
 void WindowHost::appendLog(std::string_view text) { m_log.append(text); }
 
-void WindowHost::setProgressRange(int maximum) {
-    m_progress.setRange(maximum);
-    showProgress();
-}
-
-void WindowHost::stepProgress() {
-    m_progress.step();
-    showProgress();
-}
 
 bool WindowHost::autoExpand() const { return m_settings.autoExpand == 1; }
 
-void WindowHost::showProgress() {
+void WindowHost::showProgress(Progress progress) {
+    m_progress = progress;
     // An empty range would make Qt's bar run its "busy" animation; an empty bar is what it means.
     const int maximum = m_progress.maximum();
     m_bar.setRange(0, maximum > 0 ? maximum : 1);

@@ -22,23 +22,21 @@ public:
     WindowHost(ActivityLog& log, QProgressBar& bar, const Settings& settings, Clock clock);
 
     void appendLog(std::string_view text) override;
-    void setProgressRange(int maximum) override;
-    void stepProgress() override;
+    void showProgress(Progress progress) override;
     std::int64_t now() const override { return m_clock(); }
     void setLastActivity(std::int64_t when) override { m_lastActivity = when; }
     bool autoExpand() const override;
 
     std::int64_t lastActivity() const { return m_lastActivity; }
-    const ProgressModel& progress() const { return m_progress; }
+    const Progress& progress() const { return m_progress; }
 
 private:
-    void showProgress();
 
     ActivityLog& m_log;
     QProgressBar& m_bar;
     const Settings& m_settings;
     Clock m_clock;
-    ProgressModel m_progress;
+    Progress m_progress;
     std::int64_t m_lastActivity = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,19 +213,50 @@ TYPED_TEST(CatalogueTest, ShortLinesAndChatterReachOnlyTheLog) {
     EXPECT_EQ(this->host.lastActivity(), 0);
 }
 
-TYPED_TEST(CatalogueTest, ABotWithOnePackStepsTheBarAndReExpandsOnEveryLine) {
+TYPED_TEST(CatalogueTest, ABotWithOnePackReExpandsOnEveryLineButCountsOnceOnTheBar) {
     this->host.setAutoExpand(true);
     this->catalogue.addBot("#chan", "other");
     Bot& zed = this->bot();
-    this->say(zed, {"#1 5x [1.1M] a.zip"});
+    // Three headers merge into one line: the bar still counts one bot out of two.
+    this->say(zed, {"** 3 packs **", "** 2 of 2 slots open **", "** Bandwidth 10kB/s **"});
+    ASSERT_EQ(zed.packs.size(), 1u);
     EXPECT_EQ(this->host.progress().position(), 1);
+    EXPECT_EQ(this->host.progress().maximum(), 2);
     EXPECT_TRUE(zed.expanded);
     zed.setExpanded(false);
-    this->say(zed, {"#1 6x [1.1M] a.zip"});
-    EXPECT_EQ(this->host.progress().position(), 2);
+    this->say(zed, {"** 4 packs **", "hello"});
+    EXPECT_EQ(this->host.progress().position(), 1);
     EXPECT_TRUE(zed.expanded);
-    this->say(zed, {"hello"});
-    EXPECT_EQ(this->host.progress().position(), 0) << "a step past the end starts again from the beginning";
+}
+
+// The bar counts the bots that have answered out of the bots known, whatever they say and in
+// whatever order they come and go.
+TYPED_TEST(CatalogueTest, TheBarCountsAnsweredBotsOutOfKnownBots) {
+    struct Step {
+        std::string what;
+        std::function<void()> act;
+        int position;
+        int maximum;
+    };
+    const std::vector<Step> steps = {
+        {"three bots", [&] { this->bot("A|dcc"); this->bot("B|dcc"); this->bot("C|dcc"); }, 0, 3},
+        {"A answers with a list",
+         [&] { this->say(this->bot("A|dcc"), {"** 2 packs **", "#1 1x [1M] a", "#2 1x [1M] b"}); }, 1, 3},
+        {"A says more", [&] { this->say(this->bot("A|dcc"), {"#3 1x [1M] c", "Total Offered: 3 MB"}); }, 1, 3},
+        {"B only chats", [&] { this->say(this->bot("B|dcc"), {"hello", "x"}); }, 1, 3},
+        {"B answers", [&] { this->say(this->bot("B|dcc"), {"#1 1x [1M] a"}); }, 2, 3},
+        {"the answered A quits", [&] { this->catalogue.removeBot("A|dcc"); }, 1, 2},
+        {"the silent C quits", [&] { this->catalogue.removeBot("C|dcc"); }, 1, 1},
+        {"D comes and answers", [&] { this->say(this->bot("D|dcc"), {"#1 1x [1M] a"}); }, 2, 2},
+        {"clear", [&] { this->catalogue.clear(); }, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(this->host.progress().position(), step.position);
+        EXPECT_EQ(this->host.progress().maximum(), step.maximum);
+        EXPECT_EQ(this->catalogue.answeredCount(), step.position);
+    }
 }
 
 TYPED_TEST(CatalogueTest, DestroyingABotRemovesItsEntriesAndLowersTheRange) {
@@ -236,11 +268,12 @@ TYPED_TEST(CatalogueTest, DestroyingABotRemovesItsEntriesAndLowersTheRange) {
     EXPECT_EQ(this->picture(), "Amy|dcc [0 dim]\n");
     EXPECT_EQ(this->catalogue.botCount(), 1);
     EXPECT_EQ(this->host.progress().maximum(), 1);
+    EXPECT_EQ(this->host.progress().position(), 0) << "the bot that answered is gone";
     EXPECT_FALSE(this->catalogue.removeBot("Zed|dcc"));
     this->catalogue.clear();
     EXPECT_EQ(this->picture(), "");
     EXPECT_EQ(this->host.progress().maximum(), 0);
-    EXPECT_EQ(this->host.progress().position(), 0) << "a shrinking range holds the bar at its end";
+    EXPECT_EQ(this->host.progress().position(), 0);
 }
 
 TYPED_TEST(CatalogueTest, ChannelTextReachesOnlyKnownNicksExactly) {
