@@ -25,6 +25,11 @@ ClientEvent makeClientEvent(std::string_view topic, std::string_view item, const
     return ClientEvent{cutName(topic), cutName(item), textOf(data, length)};
 }
 
+bool isClientEventName(std::string_view name) {
+    return name == "IRCTEXT" || name == "IRCJOIN" || name == "IRCQUIT" || name == "NAGTTL" || name == "FILEDONE" ||
+           name == "FILEFAIL";
+}
+
 int dispatchClientEvent(ClientEventHandler& handler, const ClientEvent& event) {
     const std::string_view name = event.name;
     if (name == "IRCTEXT") {

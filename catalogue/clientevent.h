@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxEventName = 255;
 ClientEvent makeClientEvent(std::string_view topic, std::string_view item, const char* data,
                             std::size_t length);
 
+/// Whether the name is one of the events that the dispatch acts on.
+bool isClientEventName(std::string_view name);
+
 /// Acts on one event by its name, compared byte for byte. Returns 1 for every event, also for
 /// names it does not know, so that every poke taken is acknowledged.
 int dispatchClientEvent(ClientEventHandler& handler, const ClientEvent& event);

@@ -92,6 +92,29 @@ std::optional<SavedPack> parseSavedPack(std::string_view text) {
     return SavedPack{number, saved};
 }
 
+bool isOfferList(std::istream& in) {
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr)
+        return false;
+    bool empty = true;
+    bool found = false;
+    std::string name, other;
+    while (!found && readLine(*buffer, name)) {
+        empty = false;
+        found = isClientEventName(name);
+        readLine(*buffer, other);
+        readLine(*buffer, other);
+    }
+    in.clear();
+    in.seekg(0);
+    return found || empty;
+}
+
+std::string notAnOfferListMessage(std::string_view path) {
+    return "Unable to load offer list from \"" + std::string(path) +
+           "\". It is not an offer list file; nothing was changed.";
+}
+
 void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& catalogue) {
     std::streambuf* buffer = in.rdbuf();
     if (buffer == nullptr)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace packhound {
@@ -20,6 +21,14 @@ inline constexpr std::size_t kMaxOfferListLine = 1023;
 
 /// Writes every bot of the catalogue and its packs; lines end with CR LF.
 void writeOfferList(std::ostream& out, const Catalogue& catalogue);
+
+/// Whether the stream may be played back as an offer list: it is empty, as the writer leaves an
+/// empty catalogue, or at least one of its records names a client event. Anything else (a text
+/// file chosen by mistake) would only empty the catalogue. Rewinds the stream to its start.
+bool isOfferList(std::istream& in);
+
+/// What the user is told when a file holds no offer list; the catalogue stays as it was.
+std::string notAnOfferListMessage(std::string_view path);
 
 /// Plays a file back, three lines at a time, as client events through the dispatch to `events`.
 /// A text record in the writer's pack form goes straight back to its bot, when the catalogue holds

@@ -132,6 +132,10 @@ public:
                 << "\". Make sure nothing is write protected and the disk isn't full, then try again.\n";
             return false;
         }
+        if (!packhound::isOfferList(in)) {
+            std::cerr << packhound::notAnOfferListMessage(path) << '\n';
+            return false;
+        }
         packhound::readOfferList(in, m_events, m_catalogue);
         return true;
     }

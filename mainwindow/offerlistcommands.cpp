@@ -26,7 +26,7 @@ void reportFailure(Prompter& prompter, std::string_view what, const std::string&
 bool writeFile(const std::string& path, const std::string& bytes) {
     // Written beside the old file and put in its place at the end, so a full disk or a broken
     // write never leaves half a list where a whole one was.
-    QSaveFile file(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+    QSaveFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -61,6 +61,10 @@ void loadOfferList(Prompter& prompter, Catalogue& catalogue, ClientEventHandler&
         in.open(*path, std::ios::binary);
     if (!in.is_open()) {
         reportFailure(prompter, "Unable to load offer list from", *path);
+        return;
+    }
+    if (!isOfferList(in)) {
+        prompter.messageBox(notAnOfferListMessage(*path), "Error", Prompter::Icon::Stop, Prompter::Buttons::Ok);
         return;
     }
     clearBots();

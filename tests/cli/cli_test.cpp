@@ -135,6 +135,18 @@ TEST_F(OfferListCli, ShowPrintsTheCatalogueTheFileGives) {
     EXPECT_EQ(run.out, QByteArray()) << "an empty list takes no nick for a bot";
 }
 
+TEST_F(OfferListCli, ShowAndFindRefuseAFileThatHoldsNoOfferList) {
+    const QString readme = write(QStringLiteral("README.md"), "# Packhound\n\nA desktop tool.\n");
+    for (const QStringList& args : {QStringList{QStringLiteral("show"), readme},
+                                    QStringList{QStringLiteral("find"), QStringLiteral("x"), readme}}) {
+        const CliRun run = runCli(args, {});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err, "Unable to load offer list from \"" + readme.toLocal8Bit() +
+                               "\". It is not an offer list file; nothing was changed.\n");
+    }
+}
+
 TEST_F(OfferListCli, ShowAndFindReportAFileThatCannotBeRead) {
     const QString missing = dir.filePath(QStringLiteral("missing.pax"));
     for (const QStringList& args : {QStringList{QStringLiteral("show"), missing},

@@ -23,7 +23,7 @@ using namespace packhound;
 
 namespace {
 
-constexpr const char* kFilters = "Offerlist Files (*.pax);;Text Files (*.txt);;All Files (*.*)";
+constexpr const char* kFilters = "Offerlist Files (*.pax);;Text Files (*.txt);;All Files (*)";
 
 class OfferListTest : public test::WindowFixture {
 protected:
@@ -185,6 +185,39 @@ TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath
         EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")}) << "the catalogue is not touched";
         EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
     }
+}
+
+// A file chosen by mistake would only empty the catalogue: it is refused, naming the file.
+TEST_F(OfferListTest, AFileWithoutOneOfferListRecordIsRefusedAndTheCatalogueKept) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"a README", "# Packhound\n\nPackhound is a desktop tool for IRC users.\n\n## Set up\n"},
+        {"one blank line", "\r\n"},
+        {"records of no client event", "IRCPART\r\nZed|dcc\r\n#chan\r\nircjoin\r\nZed|dcc\r\nUNKNOWN\r\n"},
+        {"binary bytes", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
+        scripted.shown.clear();
+        write(path("README.md"), c.file);
+        load(path("README.md"));
+        ASSERT_EQ(scripted.shown.size(), 1u);
+        EXPECT_EQ(scripted.shown[0].text, "Unable to load offer list from \"" + path("README.md") +
+                                              "\". It is not an offer list file; nothing was changed.");
+        EXPECT_EQ(scripted.shown[0].caption, "Error");
+        EXPECT_EQ(scripted.shown[0].icon, Prompter::Icon::Stop);
+        EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")});
+        EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
+    }
+    // One record of a client event among the rest is enough: the file is played back.
+    write(path("mixed.pax"), "notes\r\nabout\r\nthis\r\nIRCJOIN\r\nAmy|dcc\r\nUNKNOWN\r\n");
+    scripted.shown.clear();
+    load(path("mixed.pax"));
+    EXPECT_TRUE(scripted.shown.empty());
+    EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Amy|dcc")});
 }
 
 TEST_F(OfferListTest, LoadClearsTheCatalogueFirstWhateverTheFileHolds) {
