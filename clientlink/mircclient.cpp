@@ -131,11 +131,13 @@ void MircClient::writeClientScript() {
     const ScriptFormat format = scriptFormatFor(m_clientVersion);
 
     // The path comes from the client and is written as it stands: the file's name is always ours.
-    QFile file(QString::fromLocal8Bit(path.data(), qsizetype(path.size())));
+    // Its bytes are the link's, one Latin-1 character each, like every other text the client sends.
+    const QString filePath = QString::fromLatin1(path.data(), qsizetype(path.size()));
+    QFile file(filePath);
     const bool writable = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!writable) {
         m_prompter.messageBox("I can't write my script file to the mIRC directory! I wanted to write a file called \"" +
-                                  path +
+                                  filePath.toStdString() +
                                   "\" but I can't. Make sure nothing is write protected and the disk isn't full, then "
                                   "try again.",
                               "Error", Prompter::Icon::Stop, Prompter::Buttons::Ok);

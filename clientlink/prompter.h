@@ -7,7 +7,8 @@
 namespace packhound {
 
 /// Every modal question and file choice goes through here, so that the logic around it runs
-/// without a screen and tests can answer in the user's place.
+/// without a screen and tests can answer in the user's place. Texts are UTF-8, and so are the
+/// paths chosen, as the file system takes them: a path in a message shows as it is named.
 class Prompter {
 public:
     enum class Icon { Information, Warning, Stop, Question };

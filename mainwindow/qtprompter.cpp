@@ -7,7 +7,7 @@ namespace packhound {
 
 namespace {
 
-QString fromAnsi(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QMessageBox::Icon iconOf(Prompter::Icon icon) {
     switch (icon) {
@@ -26,7 +26,7 @@ QMessageBox::Icon iconOf(Prompter::Icon icon) {
 } // namespace
 
 Prompter::Answer QtPrompter::messageBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons) {
-    QMessageBox box(iconOf(icon), fromAnsi(caption), fromAnsi(text),
+    QMessageBox box(iconOf(icon), fromUtf8(caption), fromUtf8(text),
                     buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
     const int answer = box.exec();
     if (buttons == Buttons::Ok)
@@ -36,13 +36,13 @@ Prompter::Answer QtPrompter::messageBox(std::string_view text, std::string_view 
 
 std::optional<std::string> QtPrompter::chooseFile(FileMode mode, std::string_view proposedName,
                                                   std::string_view filters) {
-    const QString name = fromAnsi(proposedName);
-    const QString filter = fromAnsi(filters);
+    const QString name = fromUtf8(proposedName);
+    const QString filter = fromUtf8(filters);
     const QString chosen = mode == FileMode::Open ? QFileDialog::getOpenFileName(m_parent, QString(), name, filter)
                                                   : QFileDialog::getSaveFileName(m_parent, QString(), name, filter);
     if (chosen.isEmpty())
         return std::nullopt;
-    return chosen.toLocal8Bit().toStdString();
+    return chosen.toUtf8().toStdString();
 }
 
 } // namespace packhound

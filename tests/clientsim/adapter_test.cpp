@@ -10,6 +10,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/scriptedprompter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -185,19 +186,33 @@ TEST_F(AdapterRulesTest, ShutdownUnloadsOnlyWhenAsked) {
                            QStringLiteral("/UNLOAD -a PakHnd.ini"), QStringLiteral("/TITLEBAR")}));
 }
 
+// The client names its folder in the link's bytes, one Latin-1 character each; the script lands in
+// that very folder, and a message shows the name as it is.
+TEST_F(AdapterRulesTest, TheScriptGoesIntoAClientFolderWhoseNameIsNotAscii) {
+    const auto sim = startClient();
+    const QString folder = dir.filePath(QStringLiteral("Cl\u00efent F\u00f6lder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    await(sim->control->SetIniFile(folder + QStringLiteral("/mirc.ini")));
+    adapter.poll();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(adapter.scriptPath(), latin1(folder + QStringLiteral("/PakHnd.ini")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/PakHnd.ini")));
+    EXPECT_TRUE(await(sim->control->ScriptLoaded()).value());
+}
+
 TEST_F(AdapterRulesTest, AnUnwritableClientDirectoryIsReportedAndTheCommandsStillGo) {
     const auto sim = startClient();
-    const QString unwritable = dir.filePath(QStringLiteral("missing/dir/mirc.ini"));
+    const QString unwritable = dir.filePath(QStringLiteral("missing/d\u00efr/mirc.ini"));
     await(sim->control->SetIniFile(unwritable));
     adapter.poll();
-    const std::string path = latin1(dir.filePath(QStringLiteral("missing/dir/PakHnd.ini")));
+    const QString path = dir.filePath(QStringLiteral("missing/d\u00efr/PakHnd.ini"));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "I can't write my script file to the mIRC directory! I wanted to write a file "
-                                      "called \"" + path + "\" but I can't. Make sure nothing is write protected and "
-                                      "the disk isn't full, then try again.");
+                                      "called \"" + path.toStdString() + "\" but I can't. Make sure nothing is write "
+                                      "protected and the disk isn't full, then try again.");
     EXPECT_EQ(prompter.shown[0].caption, "Error");
     EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Stop);
-    EXPECT_EQ(adapter.scriptPath(), path);
+    EXPECT_EQ(adapter.scriptPath(), latin1(path));
     EXPECT_EQ(await(sim->control->Commands()).value(),
               (QStringList{QStringLiteral("/LOAD -rs PakHnd.ini"), QStringLiteral("/LOAD -a PakHnd.ini"),
                            QStringLiteral("/TITLEBAR with Packhound")}));
