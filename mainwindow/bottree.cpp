@@ -78,14 +78,23 @@ void BotTreePresenter::toggleSelectedBot() {
 }
 
 bool BotTreePresenter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view.viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
+    if (watched != m_view.viewport())
+        return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+        toggleSelectedBot();
+        return true;
+    }
+    // The right button marks the bot that is already selected. Qt's view would select the entry
+    // under the pointer on the press, which moves "&Ask" and "&Get" and marks the wrong bot, so
+    // the view never sees that button.
+    if (mouse->button() == Qt::RightButton) {
+        if (type == QEvent::MouseButtonDblClick)
             toggleSelectedBot();
-            return true;
-        }
-        if (mouse->button() == Qt::RightButton)
-            toggleSelectedBot();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -140,12 +141,15 @@ void QtBotTree::sortChildren(TreeItem parent, const Less& less) {
         return;
     std::stable_sort(children.begin(), children.end(), byRecord);
 
-    // Taking entries out of the view forgets their expansion; carry it across.
+    // Taking entries out of the view forgets their expansion, the current entry and the selection;
+    // carry them across. A new order is no new selection: nobody hears of it, or "&Ask" would be
+    // weighed afresh and could come back on by itself.
     QList<bool> expanded;
     for (QTreeWidgetItem* child : children)
         expanded.append(child->isExpanded());
-    const QTreeWidgetItem* current = m_view->currentItem();
-    const bool currentMoves = current != nullptr && children.contains(current);
+    QTreeWidgetItem* current = m_view->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_view->selectedItems();
+    const QSignalBlocker quiet(m_view);
     ++m_programmaticExpansion;
     owner->takeChildren();
     owner->addChildren(children);
@@ -153,8 +157,10 @@ void QtBotTree::sortChildren(TreeItem parent, const Less& less) {
         if (expanded[i])
             children[i]->setExpanded(true);
     }
-    if (currentMoves)
-        m_view->setCurrentItem(const_cast<QTreeWidgetItem*>(current));
+    if (current != nullptr)
+        m_view->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected)
+        item->setSelected(true);
     --m_programmaticExpansion;
 }
 

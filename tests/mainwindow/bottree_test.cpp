@@ -69,6 +69,24 @@ TEST_F(BotTreeTest, DoubleClickTogglesTheBoldMarkOfABotWithoutExpandingIt) {
     EXPECT_FALSE(item->font(0).bold()) << "two right double-clicks toggle twice";
 }
 
+TEST_F(BotTreeTest, TheRightButtonMarksTheSelectedBotAndLeavesTheSelectionAlone) {
+    bot("Amy|dcc");
+    bot("Zed|dcc");
+    QTreeWidgetItem* selected = itemOf("Amy|dcc");
+    QTreeWidgetItem* pointed = itemOf("Zed|dcc");
+    tree->setCurrentItem(selected);
+    doubleClick(pointed, Qt::RightButton);
+    EXPECT_TRUE(selected->font(0).bold());
+    EXPECT_FALSE(pointed->font(0).bold());
+    EXPECT_EQ(tree->currentItem(), selected);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{selected});
+
+    tree->clearSelection();
+    doubleClick(pointed, Qt::RightButton);
+    EXPECT_FALSE(pointed->font(0).bold()) << "with nothing selected nothing is marked";
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
 TEST_F(BotTreeTest, DoubleClickOnAPackLineChangesNothing) {
     bot("Zed|dcc");
     say("Zed|dcc", "#1 5x [1.1M] a.zip");

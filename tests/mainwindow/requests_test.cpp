@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/activitylog.h"
+#include "mainwindow/bottree.h"
 #include "mainwindow/qtbottree.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
@@ -179,6 +180,37 @@ TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) 
     select(*window, line);
     select(*window, bot.treeItem);
     EXPECT_TRUE(enabled(*window, AskId));
+}
+
+// A sweep puts the bots in order; that is no new selection, and "&Ask" must not come back by itself.
+TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) {
+    const auto window = startWindow();
+    auto* tree = control<QTreeWidget>(*window, 1000);
+    Bot& zed = offeringBot(*window);
+    select(*window, zed.treeItem);
+    click(*window, AskId);
+    ASSERT_FALSE(enabled(*window, AskId));
+    clock += 500;
+    offeringBot(*window, "Amy|dcc");
+    window->botTree().sortBots();
+    ASSERT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Amy|dcc")) << "the bots moved";
+    EXPECT_FALSE(enabled(*window, AskId)) << "asked, and the user has not chosen again";
+    EXPECT_EQ(tree->currentItem(), QtBotTree::widgetItem(zed.treeItem));
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{QtBotTree::widgetItem(zed.treeItem)});
+
+    // A pack line of a bot that moves stays selected with its button, and nothing is selected
+    // that was not.
+    QTreeWidgetItem* pack = QtBotTree::widgetItem(packNumbered(zed, 5).treeItem);
+    select(*window, packNumbered(zed, 5).treeItem);
+    window->catalogue().addBot("#chan", "Bob|dcc");
+    window->botTree().sortBots();
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{pack});
+    EXPECT_TRUE(enabled(*window, GetId));
+    tree->clearSelection();
+    window->catalogue().addBot("#chan", "Abe|dcc");
+    window->botTree().sortBots();
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    EXPECT_FALSE(enabled(*window, GetId));
 }
 
 // Nicks reach the collection from outside; one that would change what the command line does is
