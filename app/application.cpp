@@ -5,9 +5,12 @@
 
 namespace packhound {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { describe(); }
+
+void Application::describe() {
     setApplicationName(QStringLiteral("Packhound"));
-    setApplicationDisplayName(QStringLiteral("Packhound"));
+    // No display name: Qt would append it to every window title, and the titles are the
+    // program's own ("Packhound - Working", "Find").
     setDesktopFileName(QStringLiteral("packhound"));
 }
 

@@ -9,6 +9,8 @@ class Application final : public QApplication {
     Q_OBJECT
 public:
     Application(int& argc, char** argv);
+    /// Names the running application for the desktop.
+    static void describe();
     /// Fixes where the settings live, runs the main window and returns when it has closed.
     int run();
 };

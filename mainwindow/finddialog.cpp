@@ -22,7 +22,7 @@ FindDialog::FindDialog(QWidget* owner, Search search)
     setFixedSize(units.size(186, 86));
 
     // Created in template order, which is also the order the focus moves in.
-    auto* label = new QLabel(QStringLiteral("Text fo find"), this);
+    auto* label = new QLabel(QStringLiteral("Text to find"), this);
     label->setGeometry(units.rect(5, 5, 175, 10));
 
     m_text = new QLineEdit(this);

@@ -6,9 +6,12 @@
 #include "mainwindow/finddialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/offerlistcommands.h"
+#include "mainwindow/windowlayout.h"
 #include "widgets/roundbutton.h"
 
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
 
 namespace packhound {
 
@@ -17,6 +20,12 @@ void MainWindow::connectCommands() {
     // stays usable beside them.
     connect(m_find, &QPushButton::clicked, this, [this] {
         auto* find = new FindDialog(this, [this](const QString& text, bool nicks) { findItem(text, nicks); });
+        // Beside the tree, so that what it finds is not hidden under it; each further one apart.
+        const int open = static_cast<int>(findChildren<FindDialog*>(Qt::FindDirectChildrenOnly).size()) - 1;
+        const QRect tree(m_treeView->mapToGlobal(QPoint(0, 0)), m_treeView->size());
+        const QScreen* screen = this->screen();
+        const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(frameGeometry());
+        find->move(placeBeside(tree, frameGeometry(), find->frameGeometry().size(), available, open));
         find->show();
     });
     connect(m_save, &QPushButton::clicked, this, [this] {

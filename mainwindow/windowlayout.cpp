@@ -1,5 +1,7 @@
 #include "mainwindow/windowlayout.h"
 
+#include <algorithm>
+
 namespace packhound {
 
 // Edges are kept as "one past the last pixel", as the platform's rectangles have them, so margins
@@ -33,6 +35,35 @@ WindowLayout::Controls WindowLayout::apply(const QSize& client) const {
     placed.log = QRect(m_start.log.x(), logTop, w - m_logRightMargin - m_start.log.x(),
                        h - m_logBottomMargin - logTop);
     return placed;
+}
+
+QPoint placeBeside(const QRect& avoid, const QRect& owner, const QSize& size, const QRect& screen, int cascade) {
+    constexpr int kGap = 8;
+    constexpr int kCascadeStep = 24;
+    const int shift = cascade * kCascadeStep;
+    const QPoint candidates[] = {
+        {rightOf(owner) + kGap + shift, owner.y() + shift},
+        {owner.x() - kGap - size.width() - shift, owner.y() + shift},
+        {owner.x() + shift, bottomOf(owner) + kGap + shift},
+        {owner.x() + shift, owner.y() - kGap - size.height() - shift},
+    };
+    QPoint best;
+    long long leastCovered = -1;
+    for (const QPoint& at : candidates) {
+        const QRect placed(at, size);
+        if (screen.contains(placed))
+            return at;
+        // Kept on the screen, the window may have to cover some of what it should not.
+        const QPoint kept(std::clamp(at.x(), screen.x(), std::max(screen.x(), rightOf(screen) - size.width())),
+                          std::clamp(at.y(), screen.y(), std::max(screen.y(), bottomOf(screen) - size.height())));
+        const QRect covered = QRect(kept, size).intersected(avoid);
+        const long long area = static_cast<long long>(covered.width()) * covered.height();
+        if (leastCovered < 0 || area < leastCovered) {
+            leastCovered = area;
+            best = kept;
+        }
+    }
+    return best;
 }
 
 } // namespace packhound

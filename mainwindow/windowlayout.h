@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -34,5 +35,11 @@ private:
     int m_logBottomMargin = 0;
     int m_logGap = 0;
 };
+
+/// Where a new window of `size` goes so that it does not cover `avoid` (in screen coordinates):
+/// beside `owner` on the right, else on the left, else below or above it, whichever keeps inside
+/// `screen`; where none fits, the place that covers the least of `avoid`. `cascade` shifts each
+/// further window of the same kind down and right, so that several stay apart.
+QPoint placeBeside(const QRect& avoid, const QRect& owner, const QSize& size, const QRect& screen, int cascade = 0);
 
 } // namespace packhound

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "mainwindow/finddialog.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/windowlayout.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
 #include "widgets/controlid.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -178,7 +180,7 @@ TEST_F(FindTest, TheFindWindowHasTheTemplatesControls) {
     const DialogUnits units(find->font());
     EXPECT_EQ(find->size(), units.size(186, 86));
 
-    EXPECT_EQ(find->findChild<QLabel*>()->text(), QStringLiteral("Text fo find"));
+    EXPECT_EQ(find->findChild<QLabel*>()->text(), QStringLiteral("Text to find"));
     EXPECT_EQ(findControl<QLineEdit>(find, 1080)->geometry(), units.rect(10, 15, 165, 15));
     EXPECT_TRUE(findControl<QLineEdit>(find, 1080)->text().isEmpty());
     auto* nicks = findControl<QCheckBox>(find, 1087);
@@ -240,6 +242,55 @@ TEST_F(FindTest, SeveralFindWindowsSearchFromTheCurrentSelectionAndCloseApart) {
     QTest::mouseClick(second->findNext(), Qt::LeftButton);
     EXPECT_EQ(selected(), QStringLiteral("^- the first movie"));
     EXPECT_TRUE(window->isEnabled()) << "the main window stays usable";
+}
+
+TEST_F(FindTest, FindWindowsOpenBesideTheTreeAndApartFromEachOther) {
+    fillTree();
+    const QRect screen = window->screen()->availableGeometry();
+    const QSize findSize = DialogUnits(DialogUnits::dialogFont()).size(186, 86);
+    // Room on the right of the main window for the Find windows.
+    window->setGeometry(QRect(screen.topLeft() + QPoint(10, 10),
+                              QSize(screen.width() - findSize.width() - 80, screen.height() / 2)));
+    auto* findButton = findControl<QPushButton>(window.get(), 1083);
+    QTest::mouseClick(findButton, Qt::LeftButton);
+    QTest::mouseClick(findButton, Qt::LeftButton);
+    const auto open = findWindows();
+    ASSERT_EQ(open.size(), 2u);
+    const QRect shown(tree->mapToGlobal(QPoint(0, 0)), tree->size());
+    for (const FindDialog* find : open) {
+        EXPECT_FALSE(find->frameGeometry().intersects(shown)) << find->frameGeometry() << " over " << shown;
+        EXPECT_TRUE(screen.contains(find->frameGeometry())) << find->frameGeometry();
+    }
+    EXPECT_NE(open[0]->pos(), open[1]->pos()) << "a second Find window hides the first";
+}
+
+// Where a new window goes beside its owner on a screen of 1000 by 800, avoiding the owner's tree.
+TEST(PlaceBeside, TakesTheFirstSideThatFitsElseCoversTheLeast) {
+    const QRect screen(0, 0, 1000, 800);
+    const QSize size(200, 100);
+    struct Case {
+        const char* what;
+        QRect owner;
+        int cascade;
+        QPoint expected;
+    } cases[] = {
+        {"room on the right", {100, 100, 500, 400}, 0, {608, 100}},
+        {"the next one further down and right", {100, 100, 500, 400}, 2, {656, 148}},
+        {"room only on the left", {400, 100, 500, 400}, 0, {192, 100}},
+        {"room only below", {0, 100, 990, 400}, 0, {0, 508}},
+        {"room only above", {0, 300, 990, 400}, 0, {0, 192}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placeBeside(c.owner.adjusted(10, 30, -10, -60), c.owner, size, screen, c.cascade), c.expected);
+    }
+    // A window that fills the screen: the new one stays on the screen and covers as little of the
+    // tree as it can, here nothing, in the strip that the tree leaves free at the bottom.
+    const QRect full(0, 0, 1000, 800);
+    const QRect tree(10, 30, 980, 640);
+    const QPoint at = placeBeside(tree, full, size, screen);
+    EXPECT_TRUE(screen.contains(QRect(at, size)));
+    EXPECT_TRUE(QRect(at, size).intersected(tree).isEmpty()) << at;
 }
 
 } // namespace
