@@ -4,6 +4,7 @@
 #include "clientlink/prompter.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
+#include "widgets/groupframe.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -86,7 +87,7 @@ void PreferencesDialog::createControls() {
     QWidget* group = this;
     QPoint origin;
     const auto box = [&](const char* title, int x, int y, int width, int height) {
-        auto* frame = new QGroupBox(QString::fromLatin1(title), this);
+        auto* frame = new GroupFrame(QString::fromLatin1(title), this);
         frame->setGeometry(units.rect(x, y, width, height));
         group = frame;
         origin = frame->geometry().topLeft();

@@ -6,6 +6,7 @@
 #include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
+#include "widgets/groupframe.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -154,6 +155,28 @@ TEST_F(PreferencesTest, OpensWithTheTemplatesControlsShowingTheRecord) {
     EXPECT_FALSE(control(1038)->isEnabled());
     EXPECT_TRUE(check(1075)->isChecked());
     EXPECT_FALSE(edit(1066)->isEnabled()) << "the GET cmd is unused while nagging is on";
+}
+
+// The boxes' lines run where the templates expect them, through the middle of the title; every
+// control sits inside its box's lines and clear of its title.
+TEST_F(PreferencesTest, NoControlCrossesTheFrameOrTitleOfItsGroupBox) {
+    open();
+    const QList<QGroupBox*> boxes = dialog->findChildren<QGroupBox*>();
+    ASSERT_EQ(boxes.size(), 8);
+    for (const QGroupBox* box : boxes) {
+        const auto* frame = dynamic_cast<const GroupFrame*>(box);
+        ASSERT_NE(frame, nullptr) << box->title().toStdString();
+        const QRect inside = box->contentsRect();
+        EXPECT_TRUE(frame->frameRect().adjusted(1, 1, -1, -1).contains(inside));
+        EXPECT_LT(frame->frameRect().top(), frame->titleRect().center().y() + 1) << "the line runs through the title";
+        for (const QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            SCOPED_TRACE(box->title().toStdString() + ": " + child->metaObject()->className() + " " +
+                         child->property("text").toString().toStdString());
+            EXPECT_TRUE(inside.contains(child->geometry())) << child->geometry() << " outside " << inside;
+            EXPECT_FALSE(child->geometry().intersects(frame->titleRect()))
+                << child->geometry() << " over the title " << frame->titleRect();
+        }
+    }
 }
 
 TEST_F(PreferencesTest, AddingAChannelChecksItsFirstCharacterAndLength) {
