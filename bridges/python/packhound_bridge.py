@@ -412,6 +412,7 @@ class EventQueue:
         self._in_flight = False
         self._waiting = False
         self._first_try = None
+        self._absent = False
 
     def __len__(self):
         return len(self._queue)
@@ -437,9 +438,17 @@ class EventQueue:
             self._waiting = True
             self._call_later(self._retry, self._retry_now)
             return
-        if result != ACK:
+        if result == FAILED:
+            # Without Packhound every event would fail: say so once, not for every message.
+            if not self._absent:
+                self._log("%s is not there: events are dropped until it comes back" %
+                          PACKHOUND_SERVICE)
+            self._absent = True
+        elif result != ACK:
             self._log("%s %s not taken by %s (%s)" % (
                 topic, item, PACKHOUND_SERVICE, _result_name(result)))
+        if result == ACK:
+            self._absent = False
         self._queue.pop(0)
         self._first_try = None
         self._send()
@@ -581,6 +590,7 @@ class Bridge:
 
         def fire():
             self._timers.get(key, set()).discard(handle)
+            self.client.log("asking %s again for %s" % (bot, pack))
             self._request(bot, pack)
 
         handle = self.client.call_later(seconds, fire)

@@ -310,13 +310,15 @@ class Events(unittest.TestCase):
         self.assertEqual(packhound.received, [("IRCTEXT", "A", b"kept\0")])
         self.assertTrue(any("not taken" in line for line in client.logged), client.logged)
 
-    def test_an_absent_packhound_costs_one_try(self):
+    def test_an_absent_packhound_costs_one_try_and_is_logged_once(self):
         core, client, packhound = bridge()
-        packhound.answers = [pb.FAILED]
-        core.on_text("A", "nobody hears")
+        packhound.answers = [pb.FAILED, pb.FAILED, pb.FAILED]
+        for text in ["nobody", "hears", "this"]:
+            core.on_text("A", text)
         core.on_text("A", "heard")
         self.assertEqual(client.timers, {})
         self.assertEqual(packhound.received, [("IRCTEXT", "A", b"heard\0")])
+        self.assertEqual(len([line for line in client.logged if "not there" in line]), 1)
 
 
 class Nagging(unittest.TestCase):
