@@ -24,9 +24,8 @@ if not weechat.register(SCRIPT_NAME, "Packhound", SCRIPT_VERSION, "GPL3",
 def _core_folders():
     # The shared core sits in bridges/python beside bridges/weechat, both where Packhound is
     # installed and in its source tree; an autoload link leads back there through its real path.
-    scripts = []
-    if "__file__" in globals():
-        scripts.append(__file__)
+    # WeeChat may run the script without __file__; its compiled code still knows where it is.
+    scripts = [_core_folders.__code__.co_filename]
     data_dir = weechat.info_get("weechat_data_dir", "") or weechat.info_get("weechat_dir", "")
     for name in ("python/packhound.py", "python/autoload/packhound.py"):
         scripts.append(os.path.join(data_dir, name))
