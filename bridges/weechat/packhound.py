@@ -15,10 +15,9 @@ import weechat
 SCRIPT_NAME = "packhound"
 SCRIPT_VERSION = "1.0"
 
-if not weechat.register(SCRIPT_NAME, "Packhound", SCRIPT_VERSION, "GPL3",
-                        "Lets Packhound catalogue XDCC bots through this client", "packhound_unload",
-                        ""):
-    raise SystemExit
+registered = weechat.register(SCRIPT_NAME, "Packhound", SCRIPT_VERSION, "GPL3",
+                              "Lets Packhound catalogue XDCC bots through this client",
+                              "packhound_unload", "")
 
 
 def _core_folders():
@@ -44,10 +43,12 @@ for _folder in _core_folders():
 try:
     import packhound_bridge as pb
     from packhound_jeepney import BusLink, DdeServer
+    missing = None
 except ImportError as _error:
+    missing = _error
     weechat.prnt("", "%spackhound: cannot start: %s (python3-jeepney and Packhound's "
                  "bridges/python are needed)" % (weechat.prefix("error"), _error))
-    raise SystemExit
+    pb = None
 
 
 def log(text):
@@ -150,8 +151,9 @@ class WeeChatClient:
         server = self.server()
         if not server:
             return []
+        # WeeChat keeps the buffer of a channel it has left; such a channel has no nicks.
         return [c["name"] for c in _infolist("irc_channel", "", server)
-                if c.get("type") == 0 and c.get("nicks_count", 0) > 0]
+                if c.get("type") == 0 and not c.get("part") and c.get("nicks_count", 0) > 0]
 
     def users(self, channel):
         server = self.server()
@@ -167,24 +169,25 @@ class WeeChatClient:
         return (weechat.info_get("weechat_config_dir", "") or
                 weechat.info_get("weechat_dir", ""))
 
-    def _command(self, line):
+    def _command(self, name, line):
         buffer = self._server_buffer()
         if not buffer:
-            log("not connected to a server: %s not sent" % line.split(" ", 1)[0])
+            log("not connected to a server: /%s not sent" % name)
             return
-        weechat.command(buffer, line)
+        # WeeChat runs nothing but the one command meant, whatever an alias or the line holds.
+        weechat.command_options(buffer, line, {"commands": name})
 
     def send_message(self, target, text):
-        self._command("/msg %s %s" % (target, text))
+        self._command("msg", "/msg %s %s" % (target, text))
 
     def send_ctcp(self, target, command, argument):
-        self._command(("/ctcp %s %s %s" % (target, command, argument)).rstrip(" "))
+        self._command("ctcp", ("/ctcp %s %s %s" % (target, command, argument)).rstrip(" "))
 
     def join(self, channel, key):
-        self._command(("/join -noswitch %s %s" % (channel, key)).rstrip(" "))
+        self._command("join", ("/join -noswitch %s %s" % (channel, key)).rstrip(" "))
 
     def part(self, channel, reason):
-        self._command(("/part %s %s" % (channel, reason)).rstrip(" "))
+        self._command("part", ("/part %s %s" % (channel, reason)).rstrip(" "))
 
     def set_title(self, text):
         # The terminal's title is the user's; Packhound's title only shows in the log.
@@ -234,7 +237,7 @@ def sync_offers():
     gate.sync(client.server(), core.offer_nicks())
 
 
-class Core(pb.Bridge):
+class Core(pb.Bridge if pb else object):
     # Whatever grants an offer also puts the nick into WeeChat's auto-accept list at once.
     def _run_msg(self, target, text):
         pb.Bridge._run_msg(self, target, text)
@@ -349,15 +352,16 @@ def packhound_unload():
     return weechat.WEECHAT_RC_OK
 
 
-for _option, _default, _description in (
-        ("service", pb.DEFAULT_SERVICE,
-         "DDE service name that Packhound looks for (its \"DDE Server\" preference)"),
-        ("server", "", "IRC server Packhound works on (empty: the first connected one)")):
-    if not weechat.config_is_set_plugin(_option):
-        weechat.config_set_plugin(_option, _default)
-    weechat.config_set_desc_plugin(_option, _description)
+if registered:
+    for _option, _default, _description in (
+            ("service", pb.DEFAULT_SERVICE if pb else "mIRC",
+             "DDE service name that Packhound looks for (its \"DDE Server\" preference)"),
+            ("server", "", "IRC server Packhound works on (empty: the first connected one)")):
+        if not weechat.config_is_set_plugin(_option):
+            weechat.config_set_plugin(_option, _default)
+        weechat.config_set_desc_plugin(_option, _description)
 
-if start():
+if registered and missing is None and start():
     weechat.hook_config("plugins.var.python.%s.*" % SCRIPT_NAME, "packhound_config_cb", "")
     for _signal in ("privmsg", "notice"):
         weechat.hook_signal("*,irc_in2_" + _signal, "packhound_text_cb", "")
