@@ -120,10 +120,17 @@ class FakePackhound:
             return self.link.send(jeepney.new_method_return(message, "u", (pb.ACK,)))
 
 
-@unittest.skipUnless(HAVE_JEEPNEY and os.environ.get("DBUS_SESSION_BUS_ADDRESS"),
-                     "needs python3-jeepney and a session bus")
+MISSING = ("python3-jeepney" if not HAVE_JEEPNEY else
+           "a session bus" if not os.environ.get("DBUS_SESSION_BUS_ADDRESS") else None)
+
+
 class JeepneyLink(unittest.TestCase):
     def setUp(self):
+        if MISSING:
+            # In CI, install-deps.sh must have installed it; elsewhere it may be missing.
+            if os.environ.get("CI"):
+                self.fail("%s is needed: scripts/install-deps.sh installs it" % MISSING)
+            self.skipTest("%s is missing" % MISSING)
         self.loop = Loop()
         self.client = Client(self.loop)
         self.link = BusLink(self.loop.call_later, self.loop.cancel, self.client.log)
@@ -136,7 +143,7 @@ class JeepneyLink(unittest.TestCase):
         self.core.run(b"/LOAD -rs PakHnd.ini\0")
 
     def tearDown(self):
-        for link in self.loop.links:
+        for link in getattr(self, "loop", Loop()).links:
             link.close()
 
     def test_busy_answers_are_retried_and_events_arrive_in_order(self):
