@@ -325,11 +325,16 @@ def packhound_xfer_added_cb(data, signal, signal_data):
     # Runs before the xfer plugin looks at the offer, which it takes while the nick is still in
     # its auto-accept list; the list loses the nick only afterwards, once its request is used up.
     xfer = _signal_infolist(signal_data)
-    if xfer.get("type_string", "").startswith("file_recv") and \
-            xfer.get("plugin_id") == client.server() and core.take_offer(xfer.get("remote_nick", "")):
-        log("accepting %s from %s, who was asked for a pack" % (xfer.get("filename", "a file"),
-                                                                xfer.get("remote_nick")))
+    if not xfer.get("type_string", "").startswith("file_recv") or \
+            xfer.get("plugin_id") != client.server():
+        return weechat.WEECHAT_RC_OK
+    nick = xfer.get("remote_nick", "")
+    if core.take_offer(nick):
+        log("accepting %s from %s, who was asked for a pack" % (xfer.get("filename"), nick))
         client.call_later(0, sync_offers)
+    else:
+        log("%s offers %s unasked: it waits for you to accept it or not" % (
+            nick, xfer.get("filename")))
     return weechat.WEECHAT_RC_OK
 
 

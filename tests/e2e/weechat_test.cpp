@@ -8,6 +8,7 @@
 #include "tests/e2e/networkfixture.h"
 
 #include <QCryptographicHash>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 using namespace packhound;
@@ -135,6 +136,20 @@ TEST_F(WeeChatTest, TheSweepFillsTheTreeGetsBringPacksAndOtherCommandsAreRefused
     ASSERT_TRUE(pressGet(2)) << window->log().text() << weechat->log();
     EXPECT_EQ(received(second), offered(second));
 
+    // Someone else on the network offers a file nobody asked for: WeeChat leaves it to the user.
+    QTcpServer sender;
+    ASSERT_TRUE(sender.listen(QHostAddress::LocalHost));
+    QTcpSocket mallory;
+    mallory.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    ASSERT_TRUE(mallory.waitForConnected(5000));
+    mallory.write("NICK Mallory\r\nUSER m 0 * :m\r\n");
+    QByteArray heard;
+    ASSERT_TRUE(waitUntil([&] { return (heard += mallory.readAll()).contains(" 001 "); }, 10000));
+    mallory.write("PRIVMSG Seeker :\x01" "DCC SEND ../../.bashrc 2130706433 " +
+                  QByteArray::number(sender.serverPort()) + " 100\x01\r\n");
+    ASSERT_TRUE(waitUntil([&] { return weechat->log().find("Mallory offers") != std::string::npos; }, 10000))
+        << weechat->log();
+
     // A command that is not Packhound's is answered "not processed" and never reaches WeeChat.
     const QString marker = dir.filePath(QStringLiteral("exec-ran"));
     EXPECT_FALSE(window->client()->command("/exec -sh touch " + marker.toStdString()));
@@ -144,6 +159,10 @@ TEST_F(WeeChatTest, TheSweepFillsTheTreeGetsBringPacksAndOtherCommandsAreRefused
     EXPECT_TRUE(window->client()->command("/TITLEBAR with Packhound"));
     EXPECT_TRUE(waitUntil([&] { return weechat->log().find("title: with Packhound") != std::string::npos; }, 10000));
     EXPECT_FALSE(QFile::exists(marker));
+    // WeeChat has been through its loop since the offer: it would have connected by now.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sender.hasPendingConnections());
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 2);
     EXPECT_NE(weechat->log().find("refused '/exec -sh touch"), std::string::npos) << weechat->log();
 }
 
