@@ -85,39 +85,38 @@ class Timers:
             self.cancel(key)
 
 
+def _fields(infolist):
+    """The string and integer fields of the infolist's current item."""
+    item = {}
+    for field in weechat.infolist_fields(infolist).split(","):
+        kind, _, key = field.partition(":")
+        if kind == "s":
+            item[key] = weechat.infolist_string(infolist, key)
+        elif kind == "i":
+            item[key] = weechat.infolist_integer(infolist, key)
+    return item
+
+
 def _infolist(name, pointer="", arguments=""):
-    """The items of a WeeChat infolist, each as a reader of its fields."""
-    items = []
+    """The items of a WeeChat infolist, as dictionaries."""
     infolist = weechat.infolist_get(name, pointer, arguments)
     if not infolist:
-        return items
+        return []
+    items = []
     while weechat.infolist_next(infolist):
-        fields = weechat.infolist_fields(infolist)
-        item = {}
-        for field in fields.split(","):
-            kind, _, key = field.partition(":")
-            if kind == "s":
-                item[key] = weechat.infolist_string(infolist, key)
-            elif kind == "i":
-                item[key] = weechat.infolist_integer(infolist, key)
-        items.append(item)
+        items.append(_fields(infolist))
     weechat.infolist_free(infolist)
     return items
 
 
 def _signal_infolist(pointer):
-    """The first item of an infolist handed over by a signal (its sender frees it)."""
-    item = {}
-    if pointer:
-        weechat.infolist_reset_item_cursor(pointer)
-    if pointer and weechat.infolist_next(pointer):
-        for field in weechat.infolist_fields(pointer).split(","):
-            kind, _, key = field.partition(":")
-            if kind == "s":
-                item[key] = weechat.infolist_string(pointer, key)
-            elif kind == "i":
-                item[key] = weechat.infolist_integer(pointer, key)
-        weechat.infolist_reset_item_cursor(pointer)
+    """The first item of an infolist a signal hands over; its sender frees it, and other
+    callbacks read it too, so its cursor is put back."""
+    if not pointer:
+        return {}
+    weechat.infolist_reset_item_cursor(pointer)
+    item = _fields(pointer) if weechat.infolist_next(pointer) else {}
+    weechat.infolist_reset_item_cursor(pointer)
     return item
 
 
