@@ -10,8 +10,10 @@
 #include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
+#include "cli/bridgeinstall.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -27,6 +32,7 @@ constexpr std::string_view kUsage =
     "       packhound-cli intake NICK < LINES\n"
     "       packhound-cli show FILE.pax [--bots LIST]\n"
     "       packhound-cli find TEXT FILE.pax [--nicks] [--bots LIST]\n"
+    "       packhound-cli bridge install weechat|hexchat|irssi [--from DIR]\n"
     "\n"
     "classify  prints, for each line, the classifier's result, a TAB and the\n"
     "          normalised line\n"
@@ -36,6 +42,11 @@ constexpr std::string_view kUsage =
     "find      loads an offer list file and prints, press by press, the entries\n"
     "          that Find Next visits for TEXT (case ignored), until it comes round\n"
     "          to the first again; bots themselves are found only with --nicks\n"
+    "bridge install\n"
+    "          links Packhound's bridge for that IRC client into the client's own\n"
+    "          script folders, so that it loads at the client's next start, and\n"
+    "          prints how to load it now; --from names the bridges folder\n"
+    "          (default: the installed share/packhound/bridges)\n"
     "\n"
     "--bots    the \"Bot List\": nick patterns separated by spaces; a saved bot\n"
     "          comes back only when its nick matches one (default \"|dcc -dcc -mp3 mp3-\")\n";
@@ -181,6 +192,46 @@ int find(const FileArgs& args) {
     return 0;
 }
 
+// The folders of the user's clients follow HOME and the XDG variables, as the clients read them.
+packhound::cli::Environment clientEnvironment() {
+    packhound::cli::Environment env;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "WEECHAT_HOME"}) {
+        if (const char* set = std::getenv(name); set != nullptr && *set != '\0')
+            env[name] = set;
+    }
+    if (!env.contains("HOME")) {
+        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+            env["HOME"] = user->pw_dir;
+    }
+    return env;
+}
+
+int bridgeInstall(const std::vector<std::string_view>& args) {
+    std::filesystem::path bridges;
+    if (args.size() == 5 && args[3] == "--from") {
+        bridges = args[4];
+    } else if (args.size() == 3) {
+        std::error_code error;
+        bridges = packhound::cli::findBridges(std::filesystem::read_symlink("/proc/self/exe", error));
+        if (bridges.empty()) {
+            std::cerr << "packhound-cli: Packhound's bridges are not installed beside this program "
+                         "(share/packhound/bridges); name their folder with --from\n";
+            return 1;
+        }
+    } else {
+        return usage();
+    }
+    const std::optional<packhound::cli::BridgePlacement> placement =
+        packhound::cli::placeBridge(args[2], bridges, clientEnvironment());
+    if (!placement)
+        return usage();
+    const int status = packhound::cli::installBridge(*placement, std::cout, std::cerr);
+    if (status == 0)
+        std::cout << "Packhound finds " << placement->client
+                  << " under its default \"DDE Server\", mIRC; the bridge's setting \"service\" changes it.\n";
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +250,7 @@ int main(int argc, char** argv) {
         if (parsed && parsed->positional.size() == (isFind ? 2u : 1u))
             return isFind ? find(*parsed) : show(*parsed);
     }
+    if (args.size() >= 3 && args[0] == "bridge" && args[1] == "install")
+        return bridgeInstall(args);
     return usage();
 }

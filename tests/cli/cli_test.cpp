@@ -5,9 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -185,6 +192,163 @@ TEST_F(OfferListCli, FindPrintsWhatEachPressSelects) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, c.out);
     }
+}
+
+// bridge install against a home folder of the test's own, with a bridges folder that has all three.
+class BridgeInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(home());
+        for (const QString& file : {QStringLiteral("weechat/packhound.py"), QStringLiteral("hexchat/packhound.py"),
+                                    QStringLiteral("irssi/packhound.pl"), QStringLiteral("python/packhound_bridge.py")})
+            write(bridges() + QLatin1Char('/') + file, "# " + file.toLatin1() + '\n');
+    }
+
+    QString home() const { return dir.filePath(QStringLiteral("home")); }
+    QString bridges() const { return dir.filePath(QStringLiteral("share/packhound/bridges")); }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    /// Runs the command with HOME and the given variables only, the rest of the XDG ones unset.
+    CliRun install(const QString& client, const QMap<QString, QString>& vars = {}, bool from = true) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        for (auto it = vars.begin(); it != vars.end(); ++it)
+            env.insert(it.key(), it.value());
+        QStringList args{QStringLiteral("bridge"), QStringLiteral("install"), client};
+        if (from)
+            args << QStringLiteral("--from") << bridges();
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(PACKHOUND_CLI), args);
+        EXPECT_TRUE(cli.waitForFinished(10000));
+        return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    }
+
+    /// Where a link leads, as the client would open it.
+    static QString resolved(const QString& link) { return QFileInfo(link).canonicalFilePath(); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(BridgeInstall, LinksTheBridgeWhereEachClientLooksForScripts) {
+    // Paths are under the test's folder; "@" in a variable stands for that folder.
+    struct Case {
+        const char* what;
+        const char* client;
+        std::vector<std::pair<const char*, std::string>> vars;
+        const char* existing; // a folder under HOME that is there beforehand, or ""
+        std::string script;
+        std::string autoload; // empty: the client loads its whole script folder
+        std::string loadNow;
+    };
+    const std::string py = "/python load packhound.py";
+    const std::vector<Case> cases = {
+        {"WeeChat, XDG defaults", "weechat", {}, "", "home/.local/share/weechat/python/packhound.py",
+         "home/.local/share/weechat/python/autoload/packhound.py", py},
+        {"WeeChat, XDG_DATA_HOME", "weechat", {{"XDG_DATA_HOME", "@/data"}}, "", "data/weechat/python/packhound.py",
+         "data/weechat/python/autoload/packhound.py", py},
+        {"WeeChat, a relative XDG_DATA_HOME is ignored", "weechat", {{"XDG_DATA_HOME", "data"}}, "",
+         "home/.local/share/weechat/python/packhound.py", "home/.local/share/weechat/python/autoload/packhound.py", py},
+        {"WeeChat, an old ~/.weechat", "weechat", {{"XDG_DATA_HOME", "@/data"}}, ".weechat",
+         "home/.weechat/python/packhound.py", "home/.weechat/python/autoload/packhound.py", py},
+        {"WeeChat, WEECHAT_HOME", "weechat", {{"WEECHAT_HOME", "@/wh"}}, ".weechat", "wh/python/packhound.py",
+         "wh/python/autoload/packhound.py", py},
+        {"WeeChat, WEECHAT_HOME of four folders", "weechat", {{"WEECHAT_HOME", "~/c:@/d:~/k:~/r"}}, "",
+         "d/python/packhound.py", "d/python/autoload/packhound.py", py},
+        {"HexChat, XDG defaults", "hexchat", {{"XDG_DATA_HOME", "@/data"}}, "", "home/.config/hexchat/addons/packhound.py",
+         "", "/load @/home/.config/hexchat/addons/packhound.py"},
+        {"HexChat, XDG_CONFIG_HOME", "hexchat", {{"XDG_CONFIG_HOME", "@/cfg"}}, "", "cfg/hexchat/addons/packhound.py", "",
+         "/load @/cfg/hexchat/addons/packhound.py"},
+        {"irssi keeps to ~/.irssi", "irssi", {{"XDG_CONFIG_HOME", "@/cfg"}}, "", "home/.irssi/scripts/packhound.pl",
+         "home/.irssi/scripts/autorun/packhound.pl", "/script load packhound.pl"},
+    };
+    const auto inTest = [&](std::string text) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, dir.path().toStdString());
+        return QString::fromStdString(text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home()).removeRecursively();
+        QDir().mkpath(home() + QLatin1Char('/') + QString::fromLatin1(c.existing));
+        QMap<QString, QString> vars;
+        for (const auto& [name, value] : c.vars)
+            vars.insert(QString::fromLatin1(name), inTest(value));
+        const QString client = QString::fromLatin1(c.client);
+        const CliRun run = install(client, vars);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString source = QFileInfo(bridges() + QLatin1Char('/') + client +
+                                         (client == QLatin1StringView("irssi") ? QStringLiteral("/packhound.pl")
+                                                                                : QStringLiteral("/packhound.py")))
+                                   .canonicalFilePath();
+        const QString script = dir.filePath(QString::fromStdString(c.script));
+        EXPECT_EQ(resolved(script), source);
+        if (!c.autoload.empty()) {
+            const QString autoload = dir.filePath(QString::fromStdString(c.autoload));
+            EXPECT_EQ(resolved(autoload), source);
+            // Relative, so that the client's folder can move with its home.
+            EXPECT_EQ(std::filesystem::read_symlink(autoload.toStdString()).string(),
+                      "../" + QFileInfo(script).fileName().toStdString());
+        }
+        EXPECT_TRUE(run.out.contains(inTest(c.loadNow).toLocal8Bit())) << run.out.toStdString();
+    }
+}
+
+TEST_F(BridgeInstall, ReplacesOnlyItsOwnLinks) {
+    const QString script = home() + QStringLiteral("/.irssi/scripts/packhound.pl");
+
+    // Twice is the same as once.
+    EXPECT_EQ(install(QStringLiteral("irssi")).exitCode, 0);
+    const CliRun again = install(QStringLiteral("irssi"));
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains("already links")) << again.out.toStdString();
+
+    // A link left by an earlier Packhound elsewhere is moved to this one.
+    QFile::remove(script);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.pl")), script));
+    EXPECT_EQ(install(QStringLiteral("irssi")).exitCode, 0);
+    EXPECT_EQ(resolved(script), QFileInfo(bridges() + QStringLiteral("/irssi/packhound.pl")).canonicalFilePath());
+
+    // A file of the user's own stays as it is.
+    QFile::remove(script);
+    write(script, "mine\n");
+    const CliRun blocked = install(QStringLiteral("irssi"));
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_TRUE(blocked.err.contains("is not Packhound's link")) << blocked.err.toStdString();
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("mine\n"));
+}
+
+TEST_F(BridgeInstall, ReportsWhatItCannotDo) {
+    QFile::remove(bridges() + QStringLiteral("/hexchat/packhound.py"));
+    const CliRun missing = install(QStringLiteral("hexchat"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("there is no HexChat bridge")) << missing.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.config/hexchat/addons/packhound.py")));
+
+    for (const QString& client : {QStringLiteral("mirc"), QString()}) {
+        const CliRun unknown = install(client);
+        EXPECT_EQ(unknown.exitCode, 2);
+        EXPECT_TRUE(unknown.err.startsWith("usage: packhound-cli")) << unknown.err.toStdString();
+    }
+}
+
+TEST_F(BridgeInstall, FromTheBuildFolderItFindsTheSourceTreesBridges) {
+    const CliRun run = install(QStringLiteral("weechat"), {}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString script = resolved(home() + QStringLiteral("/.local/share/weechat/python/packhound.py"));
+    EXPECT_TRUE(script.endsWith(QStringLiteral("/bridges/weechat/packhound.py"))) << script.toStdString();
+    // The shared code the script looks for beside it.
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("../python/packhound_bridge.py"))));
 }
 
 } // namespace
