@@ -399,7 +399,7 @@ sub run_command {
             : "Packhound's script is unloaded: events no longer go to Packhound");
     } elsif ($name eq 'titlebar') {
         # irssi has no title bar of its own; the text is only shown.
-        $client->{log}->("title: $command->{text}") if $command->{text} ne '';
+        $client->{log}->($command->{text} ne '' ? "title: $command->{text}" : 'title cleared');
     }
     return ACK;
 }
@@ -554,6 +554,7 @@ sub irssi_client {
 sub dispatch_bus {
     return unless $bus;
     eval { $bus->dispatch; $bus->flush; 1 } or say("bus: $@");
+    stop_bus("lost the session bus; /script load packhound to try again") unless $bus->is_connected;
 }
 
 # Messages can sit read but not dispatched after a blocking call; look again from the loop.
@@ -769,11 +770,22 @@ sub poke_packhound {
     $bus->flush;
 }
 
+# The session bus's address, as libdbus would find it.
+sub session_bus_address {
+    return $ENV{DBUS_SESSION_BUS_ADDRESS} if ($ENV{DBUS_SESSION_BUS_ADDRESS} // '') ne '';
+    my $socket = ($ENV{XDG_RUNTIME_DIR} // '') . '/bus';
+    return -S $socket ? "unix:path=$socket" : undef;
+}
+
 sub start_bus {
     require Net::DBus::Binding::Bus;
     require Net::DBus::Binding::Watch;
     require Net::DBus::Binding::Message;
-    $bus = eval { Net::DBus::Binding::Bus->new(type => &Net::DBus::Binding::Bus::SESSION, private => 1) };
+    my $address = session_bus_address();
+    return say('no session bus: DBUS_SESSION_BUS_ADDRESS is not set') unless defined $address;
+    # Opened by address, not as "the session bus": libdbus ends a program whose session bus goes
+    # away, and that program would be irssi.
+    $bus = eval { Net::DBus::Binding::Bus->new(address => $address, private => 1) };
     unless ($bus) {
         say("cannot reach the session bus: $@");
         return;
@@ -782,6 +794,20 @@ sub start_bus {
     $bus->set_timeout_callbacks(\&timeout_changed, \&timeout_removed, \&timeout_changed);
     $bus->register_object_path(OBJECT_PATH, \&serve_call);
     publish();
+}
+
+sub stop_bus {
+    my ($why) = @_;
+    Irssi::input_remove($_) for values %watch_tags;
+    Irssi::timeout_remove($_->[1]) for values %bus_timeouts;
+    %watch_tags = ();
+    %bus_timeouts = ();
+    undef $owned_name;
+    if ($bus) {
+        eval { $bus->unregister_object_path(OBJECT_PATH); $bus->disconnect };
+        undef $bus;
+    }
+    say($why) if defined $why;
 }
 
 sub publish {
@@ -872,14 +898,7 @@ sub dcc_destroyed {
 
 sub UNLOAD {
     release_name();
-    Irssi::input_remove($_) for values %watch_tags;
-    Irssi::timeout_remove($_->[1]) for values %bus_timeouts;
-    %watch_tags = ();
-    %bus_timeouts = ();
-    if ($bus) {
-        eval { $bus->unregister_object_path(OBJECT_PATH); $bus->flush; $bus->disconnect };
-        undef $bus;
-    }
+    stop_bus();
 }
 
 if ($INC{'Irssi.pm'}) {
