@@ -813,7 +813,7 @@ sub stop_bus {
 sub publish {
     my $service = Irssi::settings_get_str('packhound_service');
     $service = DEFAULT_SERVICE if $service eq '';
-    my $name = bus_name($service);
+    my $name = bus_name(decode_client_text($service));
     return say("\"$service\" cannot be a DDE service name") if $name eq '';
     return if defined $owned_name && $owned_name eq $name;
     release_name();

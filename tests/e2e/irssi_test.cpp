@@ -123,6 +123,18 @@ int linesWith(const std::string& text, const std::string& needle, const std::str
     return count;
 }
 
+/// How many notices from the nick, as irssi shows them ("-nick(address)- text"), hold the needle.
+int noticesWith(const std::string& text, const std::string& nick, const std::string& needle) {
+    const QString from = QStringLiteral("-%1(").arg(QString::fromStdString(nick));
+    int count = 0;
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(from);
+        if (at >= 0 && line.indexOf(QString::fromStdString(needle), at) > at)
+            ++count;
+    }
+    return count;
+}
+
 class IrssiTest : public NetworkFixture {
 protected:
     void SetUp() override {
@@ -254,13 +266,15 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
         << heard.toStdString();
     const std::size_t beforeNag = window->log().text().size();
     const int requestsBefore = linesWith(irssi->log(), "xdcc send #2");
-    const int refusalsBefore = linesWith(irssi->log(), "Try Again");
+    const int refusalsBefore = noticesWith(irssi->log(), nick, "Try Again");
+    // Packhound's own nag waits whole minutes; its client adapter sends the nag a user would, with
+    // a delay of one second.
     ASSERT_TRUE(window->client()->command("/pknag " + nick + " #2 2 1"));
     ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + nick, beforeNag); }, 45000)) << diagnosis();
     // The last refusal is answered one last time, as the script does.
     ASSERT_TRUE(waitUntil([&] { return linesWith(irssi->log(), "xdcc send #2") - requestsBefore >= 3; }, 15000))
         << irssi->log();
-    EXPECT_GE(linesWith(irssi->log(), "Try Again") - refusalsBefore, 2) << irssi->log();
+    EXPECT_GE(noticesWith(irssi->log(), nick, "Try Again") - refusalsBefore, 2) << irssi->log();
     EXPECT_FALSE(QFile::exists(QDir(downloads()).filePath(packFile(2))));
 
     // The hog offers a file nobody asked for: irssi is not made to fetch it, and asks its user.
