@@ -545,7 +545,8 @@ sub irssi_client {
             return Irssi::timeout_add_once($ms < 10 ? 10 : $ms, sub { eval { $code->(); 1 } or say("error: $@") }, undef);
         },
         cancel     => sub { Irssi::timeout_remove($_[0]) },
-        log        => \&say,
+        # The bridge's own lines hold Latin-1 text; irssi shows characters.
+        log        => sub { my ($text) = @_; utf8::upgrade($text); say($text) },
     };
 }
 
