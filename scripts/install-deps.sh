@@ -11,6 +11,7 @@ packages=(
     fonts-liberation xvfb xauth
     ngircd iroffer
     weechat-headless weechat-python python3-jeepney python3
+    irssi libnet-dbus-perl tmux
 )
 if [[ "${1:-}" == "--with-fuzz" ]]; then
     packages+=(clang libclang-rt-14-dev)
