@@ -10,6 +10,7 @@ packages=(
     dbus dbus-daemon dbus-bin libglib2.0-bin
     fonts-liberation xvfb xauth
     ngircd iroffer
+    hexchat hexchat-python3 python3-dbus
 )
 if [[ "${1:-}" == "--with-fuzz" ]]; then
     packages+=(clang libclang-rt-14-dev)
