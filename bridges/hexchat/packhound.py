@@ -190,7 +190,7 @@ class DdeServer(dbus.service.Object):
 
 
 class Link:
-    """The bus side: a connection of the plugin's own on HexChat's loop, gone when it unloads."""
+    """The bus side: a connection of the plugin's own on HexChat's loop."""
 
     def __init__(self):
         self.connection = dbus.SessionBus(private=True, mainloop=DBusGMainLoop())
@@ -220,10 +220,6 @@ class Link:
             except dbus.DBusException:
                 pass
             self.bus_name = ""
-
-    def close(self):
-        self.withdraw()
-        self.connection.close()
 
     def poke(self, topic, item, data, done):
         """An event to Packhound, as a DDE client sends one: a conversation, then the poke."""
@@ -392,7 +388,9 @@ def on_packhound_command(word, word_eol, userdata):
 
 
 def on_unload(userdata):
-    link.close()
+    # Only the name and the object go: closing the connection itself, inside HexChat's unload,
+    # ends HexChat (dbus-python 1.3 on its GLib loop).
+    link.withdraw()
 
 
 for _command in ("PRIVMSG", "NOTICE"):
