@@ -51,6 +51,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
         m_hexchat.setProcessEnvironment(environment);
+        m_configDir = configDir;
         m_hexchat.setProcessChannelMode(QProcess::MergedChannels);
         m_hexchat.setStandardOutputFile(QDir(configDir).filePath(QStringLiteral("hexchat.out")));
         m_hexchat.start(QStringLiteral("hexchat"),
@@ -61,6 +62,20 @@ public:
         }
         return true;
     }
+
+    /// Has the running HexChat execute one of its own commands, through its remote control.
+    bool remote(const QString& command) {
+        QProcess remote;
+        remote.setProcessEnvironment(m_hexchat.processEnvironment());
+        remote.setProcessChannelMode(QProcess::MergedChannels);
+        remote.start(QStringLiteral("hexchat"),
+                     {QStringLiteral("-d"), m_configDir, QStringLiteral("-e"), QStringLiteral("--command=") + command});
+        const bool done = remote.waitForFinished(15000);
+        stop(remote);
+        return done && remote.exitStatus() == QProcess::NormalExit && remote.exitCode() == 0;
+    }
+
+    bool isRunning() const { return m_hexchat.state() == QProcess::Running; }
 
 private:
     static void stop(QProcess& process) {
@@ -74,6 +89,7 @@ private:
 
     QProcess m_display;
     QProcess m_hexchat;
+    QString m_configDir;
 };
 
 class HexChatTest : public NetworkFixture {
@@ -207,7 +223,7 @@ TEST_F(HexChatTest, TheBotsListFillsTheTreeAndGetsEndInTheFileOrInFailure) {
     EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), QStringList{first});
 }
 
-TEST_F(HexChatTest, ANagAsksAgainWhileTheBotSaysTryAgainAndStrangeCommandsAreRefused) {
+TEST_F(HexChatTest, ANagAsksAgainUntilItsTriesRunOutAndTheBridgeRunsOnlyItsCommandsAndReloads) {
     ASSERT_NO_FATAL_FAILURE(waitForTheList());
 
     // iroffer refuses a pack it does not have by notice: "** Invalid Pack Number, Try Again". With
@@ -234,6 +250,15 @@ TEST_F(HexChatTest, ANagAsksAgainWhileTheBotSaysTryAgainAndStrangeCommandsAreRef
     // A command on the list is still taken afterwards.
     EXPECT_EQ(poke(QByteArray("/msg " + bot.toUtf8() + " xdcc list")), std::optional<uint>(dde::kFlagAck));
     EXPECT_FALSE(QFile::exists(marker));
+
+    // Unloading the bridge withdraws HexChat from Packhound, and loading it again brings it back,
+    // in the same HexChat.
+    ASSERT_TRUE(hexchat->remote(QStringLiteral("unload packhound.py")));
+    EXPECT_TRUE(tickUntil([&] { return !window->client()->isClientPresent(); }, 20000));
+    ASSERT_TRUE(hexchat->remote(QStringLiteral("load packhound.py")));
+    EXPECT_TRUE(tickUntil([&] { return window->client()->isClientPresent(); }, 20000));
+    EXPECT_TRUE(hexchat->isRunning()) << hexchatOutput();
+    EXPECT_EQ(poke(QByteArray("/msg " + bot.toUtf8() + " xdcc list")), std::optional<uint>(dde::kFlagAck));
 }
 
 } // namespace
