@@ -37,11 +37,14 @@ def _core_folders():
 
 
 def _import_core():
-    for folder in _core_folders():
+    folders = _core_folders()
+    for folder in folders:
         if os.path.isfile(os.path.join(folder, "packhound_bridge.py")):
             if folder not in sys.path:
                 sys.path.insert(0, folder)
             break
+    else:
+        raise ImportError("Packhound's packhound_bridge.py is in none of " + ", ".join(folders))
     # HexChat keeps one interpreter for all scripts: a reload of this one takes the core anew.
     if "packhound_bridge" in sys.modules:
         return importlib.reload(sys.modules["packhound_bridge"])
