@@ -13,6 +13,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDirIterator>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -194,7 +196,7 @@ protected:
     std::unique_ptr<HexChatProcess> hexchat = std::make_unique<HexChatProcess>();
 };
 
-TEST_F(HexChatTest, TheBotsListFillsTheTreeAndGetsEndInTheFileOrInFailure) {
+TEST_F(HexChatTest, TheListFillsTheTreeGetsEndInTheFileOrInFailureAndOnlyAskedOffersAreTaken) {
     ASSERT_NO_FATAL_FAILURE(waitForTheList());
     EXPECT_EQ(treeText(), R"(Alpha|dcc
   ** To request details, type "/msg Alpha|dcc xdcc info #x" **
@@ -220,6 +222,22 @@ TEST_F(HexChatTest, TheBotsListFillsTheTreeAndGetsEndInTheFileOrInFailure) {
     EXPECT_TRUE(get(2, "Pack get from " + bot.toStdString() + " failed!")) << logText() << hexchatOutput();
     EXPECT_EQ(logText().find(completed, before), std::string::npos) << logText();
     QFile::setPermissions(downloads(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Someone nobody asked offers a file: HexChat shows the offer and the bridge leaves it there.
+    // The bridge decides inside the offer's event, before HexChat writes it to its log.
+    QTcpServer sender;
+    ASSERT_TRUE(sender.listen(QHostAddress::LocalHost));
+    QTcpSocket mallory;
+    mallory.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    ASSERT_TRUE(mallory.waitForConnected(5000));
+    mallory.write("NICK Mallory\r\nUSER m 0 * :m\r\n");
+    QByteArray heard;
+    ASSERT_TRUE(waitUntil([&] { return (heard += mallory.readAll()).contains(" 001 "); }, 10000));
+    mallory.write("PRIVMSG Seeker :\x01" "DCC SEND mallory.txt 2130706433 " + QByteArray::number(sender.serverPort()) +
+                  " 100\x01\r\n");
+    ASSERT_TRUE(waitUntil([&] { return hexchatLogs().find("Mallory has offered") != std::string::npos; }, 10000))
+        << hexchatLogs();
+    EXPECT_FALSE(sender.waitForNewConnection(1000));
     EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), QStringList{first});
 }
 
