@@ -1,11 +1,15 @@
-# packhound_add_test(NAME SOURCES... LIBS...)
+# packhound_add_test(NAME SOURCES... LIBS... [LAUNCHER COMMAND...])
 # Builds one GoogleTest executable on the shared test main and registers each of its tests with CTest.
+# LAUNCHER replaces the plain private bus as what each test (and the listing of tests) runs through.
 function(packhound_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE packhound_options packhound_testsupport ${ARG_LIBS})
     # Each test gets a session bus of its own: tests run in parallel and publish the same names.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "dbus-run-session;--")
+    if(NOT ARG_LAUNCHER)
+        set(ARG_LAUNCHER dbus-run-session --)
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
