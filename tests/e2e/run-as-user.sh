@@ -22,6 +22,19 @@ group=$(id -gn "$user")
 as_user=(setpriv --reuid "$user" --regid "$group" --clear-groups)
 
 # The program, the scripts and the bridges it starts are read from the build and source folders.
+# A CI machine is ours to arrange: where a folder above the checkout keeps others out (a clone
+# under /root, say), others may pass through it, though still not list it.
+if [[ -n "${CI:-}" ]] && ! "${as_user[@]}" test -x "$1"; then
+    for folder in "$(cd "$(dirname "$0")/../.." && pwd)" "$(dirname "$(realpath "$1")")"; do
+        while [[ "$folder" != / ]]; do
+            if ! "${as_user[@]}" test -x "$folder"; then
+                echo "$0: letting $user pass through $folder" >&2
+                chmod o+x "$folder"
+            fi
+            folder=$(dirname "$folder")
+        done
+    done
+fi
 if ! "${as_user[@]}" test -x "$1"; then
     echo "$0: user $user cannot run $1; its folders must be readable and searchable by others" >&2
     exit 1
