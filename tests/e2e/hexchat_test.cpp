@@ -198,13 +198,7 @@ protected:
 
 TEST_F(HexChatTest, TheListFillsTheTreeGetsEndInTheFileOrInFailureAndOnlyAskedOffersAreTaken) {
     ASSERT_NO_FATAL_FAILURE(waitForTheList());
-    EXPECT_EQ(treeText(), R"(Alpha|dcc
-  ** To request details, type "/msg Alpha|dcc xdcc info #x" **
-  #1  0x [ 7K] alpha-data.bin
-  #2  0x [ 5K] alpha-notes.txt
-  #3  0x [ 3K] alpha-readme.txt
-  Total Offered: 0.0 MB Total Transferred: 0.00 MB
-)");
+    EXPECT_EQ(treeText(), kFirstBotTree);
     std::printf("%s", treeText().c_str());
 
     const std::string completed = "Pack get completed from " + bot.toStdString();

@@ -195,13 +195,7 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     ASSERT_TRUE(tickUntil([&] { return window->catalogue().find(nick) != nullptr; }, 30000)) << diagnosis();
     ASSERT_TRUE(tickUntil([&] { return treeText().find("Total Offered") != std::string::npos; }, 60000))
         << treeText() << diagnosis();
-    EXPECT_EQ(treeText(), R"(Alpha|dcc
-  ** To request details, type "/msg Alpha|dcc xdcc info #x" **
-  #1  0x [ 7K] alpha-data.bin
-  #2  0x [ 5K] alpha-notes.txt
-  #3  0x [ 3K] alpha-readme.txt
-  Total Offered: 0.0 MB Total Transferred: 0.00 MB
-)");
+    EXPECT_EQ(treeText(), kFirstBotTree);
     std::printf("%s", treeText().c_str());
 
     // A Get: the bridge takes the bot's offer into irssi's download folder.

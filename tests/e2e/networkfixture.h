@@ -89,6 +89,17 @@ private:
         }                                                                                                  \
     } while (false)
 
+/// The tree that the network's first bot gives. iroffer's four "** ... **" lines are all headers,
+/// and a header updates the oldest pack record: the last one stays. Its bold codes are gone, and
+/// the spaces around them stay.
+inline constexpr const char* kFirstBotTree = R"(Alpha|dcc
+  ** To request details, type "/msg Alpha|dcc xdcc info #x" **
+  #1  0x [ 7K] alpha-data.bin
+  #2  0x [ 5K] alpha-notes.txt
+  #3  0x [ 3K] alpha-readme.txt
+  Total Offered: 0.0 MB Total Transferred: 0.00 MB
+)";
+
 class NetworkFixture : public WindowFixture {
 protected:
     static constexpr int TreeId = 1000;

@@ -55,15 +55,7 @@ TEST_F(RealNetworkTest, TheSweepFindsTheBotItsListFillsTheTreeAndPacksArriveAsFi
         << clientLogText();
     ASSERT_TRUE(tickUntil([&] { return treeText().find("Total Offered") != std::string::npos; }, 60000))
         << treeText() << clientLogText();
-    // iroffer's four "** ... **" lines are all headers, and a header updates the oldest pack
-    // record: the last one stays. Its bold codes are gone, and the spaces around them stay.
-    EXPECT_EQ(treeText(), R"(Alpha|dcc
-  ** To request details, type "/msg Alpha|dcc xdcc info #x" **
-  #1  0x [ 7K] alpha-data.bin
-  #2  0x [ 5K] alpha-notes.txt
-  #3  0x [ 3K] alpha-readme.txt
-  Total Offered: 0.0 MB Total Transferred: 0.00 MB
-)");
+    EXPECT_EQ(treeText(), kFirstBotTree);
     std::printf("%s", treeText().c_str());
 
     const QString first = packFile(1);
