@@ -3,12 +3,12 @@
 # and events it meets, and what it sends back.
 use strict;
 use warnings;
-use File::Spec;
+use Cwd qw(abs_path);
 use File::Temp qw(tempdir);
 use Test::More;
 
 my $script = $ENV{IRSSI_BRIDGE} // die "IRSSI_BRIDGE names the script to test\n";
-$script = File::Spec->rel2abs($script);
+$script = abs_path($script);
 do $script or die "cannot load $script: " . ($@ || $!);
 
 # A short name for the package under test.

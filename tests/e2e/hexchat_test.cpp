@@ -13,8 +13,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDirIterator>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -222,13 +220,9 @@ TEST_F(HexChatTest, TheListFillsTheTreeGetsEndInTheFileOrInFailureAndOnlyAskedOf
     QTcpServer sender;
     ASSERT_TRUE(sender.listen(QHostAddress::LocalHost));
     QTcpSocket mallory;
-    mallory.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    ASSERT_TRUE(mallory.waitForConnected(5000));
-    mallory.write("NICK Mallory\r\nUSER m 0 * :m\r\n");
     QByteArray heard;
-    ASSERT_TRUE(waitUntil([&] { return (heard += mallory.readAll()).contains(" 001 "); }, 10000));
-    mallory.write("PRIVMSG Seeker :\x01" "DCC SEND mallory.txt 2130706433 " + QByteArray::number(sender.serverPort()) +
-                  " 100\x01\r\n");
+    ASSERT_TRUE(registerUser(mallory, "Mallory", heard)) << heard.toStdString();
+    offerFile(mallory, "mallory.txt", sender);
     ASSERT_TRUE(waitUntil([&] { return hexchatLogs().find("Mallory has offered") != std::string::npos; }, 10000))
         << hexchatLogs();
     EXPECT_FALSE(sender.waitForNewConnection(1000));

@@ -11,8 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingReply>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -248,11 +246,8 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     // Someone else takes the bot's one slot, so it refuses us by notice with "try again"; the nag
     // asks again after its delay, twice, and then tells Packhound it has run out.
     QTcpSocket hog;
-    hog.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    ASSERT_TRUE(hog.waitForConnected(5000));
-    hog.write("NICK Hog\r\nUSER hog 0 * :hog\r\n");
     QByteArray heard;
-    ASSERT_TRUE(waitUntil([&] { return (heard += hog.readAll()).contains(" 001 "); }, 10000));
+    ASSERT_TRUE(registerUser(hog, "Hog", heard)) << heard.toStdString();
     hog.write("PRIVMSG " + bot.toLatin1() + " :xdcc send #1\r\n");
     // It gets the slot, or the failed get above still holds it; either way the bot is full.
     ASSERT_TRUE(waitUntil([&] { return (heard += hog.readAll()).contains("DCC SEND") || heard.contains("Try Again"); },
@@ -274,8 +269,7 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     // The hog offers a file nobody asked for: irssi is not made to fetch it, and asks its user.
     QTcpServer sender;
     ASSERT_TRUE(sender.listen(QHostAddress::LocalHost));
-    hog.write("PRIVMSG Seeker :\x01" "DCC SEND ../../.bashrc 2130706433 " + QByteArray::number(sender.serverPort()) +
-              " 100\x01\r\n");
+    offerFile(hog, "../../.bashrc", sender);
     ASSERT_TRUE(waitUntil([&] { return irssi->log().find("left to you") != std::string::npos; }, 10000))
         << irssi->log();
     EXPECT_FALSE(sender.hasPendingConnections());

@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include <functional>
@@ -195,6 +197,23 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         return file.readAll();
+    }
+
+    /// Someone else on the network, registered under that nick: true once the server welcomed it.
+    /// What the server said so far is added to `heard`.
+    bool registerUser(QTcpSocket& user, const QByteArray& nick, QByteArray& heard) {
+        user.connectToHost(QHostAddress::LocalHost, port.toUShort());
+        if (!user.waitForConnected(5000))
+            return false;
+        user.write("NICK " + nick + "\r\nUSER " + nick + " 0 * :" + nick + "\r\n");
+        return waitUntil([&] { return (heard += user.readAll()).contains(" 001 "); }, 10000);
+    }
+
+    /// That user offers the client (nick Seeker) a file by DCC from `sender`, which nobody should
+    /// ever connect to.
+    static void offerFile(QTcpSocket& user, const QByteArray& name, const QTcpServer& sender) {
+        user.write("PRIVMSG Seeker :\x01" "DCC SEND " + name + " 2130706433 " +
+                   QByteArray::number(sender.serverPort()) + " 100\x01\r\n");
     }
 
     /// What the bot offers under that name.

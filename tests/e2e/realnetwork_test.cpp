@@ -6,8 +6,6 @@
 #include "tests/e2e/networkfixture.h"
 
 #include <QCryptographicHash>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace packhound;
 using namespace packhound::test;
@@ -77,13 +75,9 @@ TEST_F(RealNetworkTest, TheSweepFindsTheBotItsListFillsTheTreeAndPacksArriveAsFi
     QTcpServer sender;
     ASSERT_TRUE(sender.listen(QHostAddress::LocalHost));
     QTcpSocket mallory;
-    mallory.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    ASSERT_TRUE(mallory.waitForConnected(5000));
-    mallory.write("NICK Mallory\r\nUSER m 0 * :m\r\n");
     QByteArray heard;
-    ASSERT_TRUE(waitUntil([&] { return (heard += mallory.readAll()).contains(" 001 "); }, 10000));
-    mallory.write("PRIVMSG Seeker :\x01" "DCC SEND ../../.bashrc 2130706433 " +
-                  QByteArray::number(sender.serverPort()) + " 100\x01\r\n");
+    ASSERT_TRUE(registerUser(mallory, "Mallory", heard)) << heard.toStdString();
+    offerFile(mallory, "../../.bashrc", sender);
     ASSERT_TRUE(waitUntil([&] { return clientLogText().find("from Mallory ignored") != std::string::npos; }, 10000))
         << clientLogText();
     EXPECT_FALSE(sender.hasPendingConnections());

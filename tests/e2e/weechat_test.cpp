@@ -8,8 +8,6 @@
 #include "tests/e2e/networkfixture.h"
 
 #include <QCryptographicHash>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace packhound;
 using namespace packhound::test;
@@ -134,13 +132,9 @@ TEST_F(WeeChatTest, TheSweepFillsTheTreeGetsBringPacksAndOtherCommandsAreRefused
     QTcpServer sender;
     ASSERT_TRUE(sender.listen(QHostAddress::LocalHost));
     QTcpSocket mallory;
-    mallory.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    ASSERT_TRUE(mallory.waitForConnected(5000));
-    mallory.write("NICK Mallory\r\nUSER m 0 * :m\r\n");
     QByteArray heard;
-    ASSERT_TRUE(waitUntil([&] { return (heard += mallory.readAll()).contains(" 001 "); }, 10000));
-    mallory.write("PRIVMSG Seeker :\x01" "DCC SEND ../../.bashrc 2130706433 " +
-                  QByteArray::number(sender.serverPort()) + " 100\x01\r\n");
+    ASSERT_TRUE(registerUser(mallory, "Mallory", heard)) << heard.toStdString();
+    offerFile(mallory, "../../.bashrc", sender);
     ASSERT_TRUE(waitUntil([&] { return weechat->log().find("Mallory offers") != std::string::npos; }, 10000))
         << weechat->log();
 
@@ -184,10 +178,9 @@ TEST_F(WeeChatTest, ABotThatRefusesByNoticeIsAskedAgainUntilTheNagRunsOut) {
     ASSERT_TRUE(tickUntil([&] { return packRow(2) != nullptr; }, 60000)) << treeText() << weechat->log();
 
     QTcpSocket hog;
-    hog.connectToHost(QHostAddress::LocalHost, port.toUShort());
-    ASSERT_TRUE(hog.waitForConnected(5000));
-    hog.write("NICK Hog\r\nUSER h 0 * :h\r\nJOIN " + channel.toLatin1() + "\r\n");
     QByteArray heard;
+    ASSERT_TRUE(registerUser(hog, "Hog", heard)) << heard.data();
+    hog.write("JOIN " + channel.toLatin1() + "\r\n");
     ASSERT_TRUE(waitUntil([&] { return (heard += hog.readAll()).contains(" 366 "); }, 10000)) << heard.data();
     // The bot offers the file and keeps the slot while it waits for a connection that never comes.
     hog.write("PRIVMSG " + bot.toLatin1() + " :xdcc send #1\r\n");
