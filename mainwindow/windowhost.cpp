@@ -14,7 +14,6 @@ WindowHost::WindowHost(ActivityLog& log, QProgressBar& bar, const Settings& sett
 
 void WindowHost::appendLog(std::string_view text) { m_log.append(text); }
 
-
 bool WindowHost::autoExpand() const { return m_settings.autoExpand == 1; }
 
 void WindowHost::showProgress(Progress progress) {
