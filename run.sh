@@ -4,7 +4,7 @@
 # fills with offers without an IRC client of your own.
 #
 # With --local-network it starts a real IRC network on this machine instead (ngircd with iroffer
-# bots, see scripts/local-network), connects the client program to it as a real IRC client, and
+# bots, see scripts/local-network), connects packhound-irc to it as the IRC client, and
 # stops it all when Packhound exits; received files go to build/downloads.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -69,8 +69,8 @@ if [[ $mode == network ]]; then
     mkdir -p "$XDG_CONFIG_HOME/Vexal" build/downloads
     printf '[Preferences]\nAuto%%20Ask=1\nAuto%%20Expand=1\nJoin%%20List=%s\n' "$channel" \
         >"$XDG_CONFIG_HOME/Vexal/Packhound.conf"
-    echo "Connecting the client to 127.0.0.1:$port as Seeker; its log is build/client.log"
-    build/clientsim/clientsim --server "127.0.0.1:$port" --nick Seeker --downloads build/downloads \
+    echo "Connecting packhound-irc to 127.0.0.1:$port as Seeker; its log is build/client.log"
+    build/ircclient/packhound-irc --server "127.0.0.1:$port" --nick Seeker --downloads build/downloads \
         --log build/client.log &
     sim_pid=$!
 elif [[ -x build/clientsim/clientsim ]] && ! client_published; then

@@ -2,14 +2,14 @@
 // the network. Reading them, and making a line to send back from what they said, must never
 // fault, and the line sent must stay one line within the limit.
 
-#include "clientsim/dccreceive.h"
-#include "clientsim/ircmessage.h"
+#include "ircclient/dccreceive.h"
+#include "ircclient/ircmessage.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace packhound::sim;
+    using namespace packhound::irc;
     const QByteArray line(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<IrcMessage> message = parseIrcLine(line);
     if (message) {

@@ -1,8 +1,8 @@
 // Packhound on a real IRC network: Debian's ngircd as the server, an iroffer bot with a few small
-// files, the client program connected as the user's IRC client, and the main window on the
+// files, packhound-irc connected as the user's IRC client, and the main window on the
 // offscreen platform. Nothing here is played by the test but the user's clicks.
 
-#include "tests/clientsim/simharness.h"
+#include "tests/e2e/ircclientprocess.h"
 #include "tests/e2e/networkfixture.h"
 
 #include <QCryptographicHash>
@@ -18,16 +18,16 @@ protected:
         NetworkFixture::SetUp();
         PACKHOUND_REQUIRE_PROGRAMS("ngircd", "iroffer");
         ASSERT_NO_FATAL_FAILURE(startNetwork());
-        sim = std::make_unique<SimProcess>(
-            "mIRC", QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:") + port,
+        client = std::make_unique<IrcClientProcess>(
+            QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:") + port,
                                 QStringLiteral("--nick"), QStringLiteral("Seeker"), QStringLiteral("--downloads"),
                                 downloads(), QStringLiteral("--log"), clientLog()});
-        ASSERT_TRUE(sim->isReady()) << sim->errors().toStdString();
+        ASSERT_TRUE(client->isReady()) << client->errors().toStdString();
         window = startWindow();
     }
     void TearDown() override {
         window.reset();
-        sim.reset();
+        client.reset();
         NetworkFixture::TearDown();
     }
 
@@ -43,7 +43,7 @@ protected:
         return readFile(QDir(downloads()).filePath(name));
     }
 
-    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<IrcClientProcess> client;
 };
 
 TEST_F(RealNetworkTest, TheSweepFindsTheBotItsListFillsTheTreeAndPacksArriveAsFiles) {

@@ -9,7 +9,7 @@ namespace packhound {
 class DdeInstance;
 }
 
-namespace packhound::sim {
+namespace packhound::shell {
 
 class TrafficLog;
 
@@ -45,4 +45,4 @@ private:
     int m_tries = 0;
 };
 
-} // namespace packhound::sim
+} // namespace packhound::shell

@@ -1,4 +1,4 @@
-#include "clientsim/dccreceive.h"
+#include "ircclient/dccreceive.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace packhound::sim {
+namespace packhound::irc {
 
 namespace {
 
@@ -255,4 +255,4 @@ void DccReceive::fail(const QString& why) {
     deleteLater();
 }
 
-} // namespace packhound::sim
+} // namespace packhound::irc

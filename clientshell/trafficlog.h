@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QString>
 
-namespace packhound::sim {
+namespace packhound::shell {
 
 /// The --log file: one line for every command received ("< "), request answered ("? "), event sent
-/// ("> ") and anything the simulator could not do ("* "), written through at once so that a test or
+/// ("> ") and anything the client could not do ("* "), written through at once so that a test or
 /// a person reading along sees each line as it happens.
 class TrafficLog {
 public:
@@ -20,4 +20,4 @@ private:
     QFile m_file;
 };
 
-} // namespace packhound::sim
+} // namespace packhound::shell

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace packhound::sim {
+namespace packhound::irc {
 
 /// The longest line a server may send: 8191 bytes of message tags, then the 512 of the message.
 /// Anything longer is not IRC, and is dropped rather than kept growing in memory.
@@ -49,4 +49,4 @@ struct Ctcp {
 };
 std::optional<Ctcp> parseCtcp(const QString& text);
 
-} // namespace packhound::sim
+} // namespace packhound::irc

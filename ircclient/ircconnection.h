@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientsim/ircmessage.h"
+#include "ircclient/ircmessage.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace packhound::sim {
+namespace packhound::irc {
 
 /// Where to connect and who to be there.
 struct IrcServer {
@@ -142,4 +142,4 @@ private:
     bool m_asciiCase = false;
 };
 
-} // namespace packhound::sim
+} // namespace packhound::irc

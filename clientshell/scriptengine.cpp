@@ -1,11 +1,11 @@
-#include "clientsim/scriptengine.h"
+#include "clientshell/scriptengine.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
 
-namespace packhound::sim {
+namespace packhound::shell {
 
 struct ScriptEngine::Statement {
     /// The command line, or the condition of an if.
@@ -171,7 +171,7 @@ std::vector<ScriptEngine::Statement> parseBlock(const QStringList& lines, qsizet
         if (std::optional<ScriptEngine::Statement> condition = parseIf(line, lines, at)) {
             block.push_back(std::move(*condition));
         } else if (line.endsWith(QLatin1Char('{'))) {
-            // A construct this simulator does not know (while, else): skipped whole.
+            // A construct this client does not know (while, else): skipped whole.
             parseBlock(lines, at);
         } else {
             block.push_back({line, false, {}});
@@ -433,7 +433,7 @@ bool ScriptEngine::scriptCommand(const QString& name, const QStringList& args, S
                           rest.mid(2).join(QLatin1Char(' ')));
     } else if (name == QLatin1StringView("dde")) {
         if (!args.isEmpty() && args[0].startsWith(QLatin1Char('-'))) {
-            m_host.note(QStringLiteral("* /dde %1: only pokes are simulated").arg(args[0]));
+            m_host.note(QStringLiteral("* /dde %1: only pokes are supported").arg(args[0]));
         } else if (args.size() < 3) {
             m_host.note(QStringLiteral("* /dde: insufficient parameters"));
         } else {
@@ -541,7 +541,7 @@ QString ScriptEngine::evaluateWord(const QString& word, Scope& scope) {
         return scope.params.join(QLatin1Char(' '));
     if (identifier == QLatin1StringView("$filename"))
         return scope.info.text;
-    // $null, and identifiers this simulator does not know, are empty.
+    // $null, and identifiers this client does not know, are empty.
     return {};
 }
 
@@ -589,4 +589,4 @@ bool ScriptEngine::condition(const QString& text, Scope& scope) {
     return order >= 0;
 }
 
-} // namespace packhound::sim
+} // namespace packhound::shell

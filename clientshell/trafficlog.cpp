@@ -1,6 +1,6 @@
-#include "clientsim/trafficlog.h"
+#include "clientshell/trafficlog.h"
 
-namespace packhound::sim {
+namespace packhound::shell {
 
 bool TrafficLog::open(const QString& path) {
     m_file.setFileName(path);
@@ -15,4 +15,4 @@ void TrafficLog::write(const QString& line) {
     m_file.flush();
 }
 
-} // namespace packhound::sim
+} // namespace packhound::shell

@@ -2,9 +2,9 @@
 // real loopback sockets: what the lines say, what the connection keeps of the channels, and what
 // a transfer writes where.
 
-#include "clientsim/dccreceive.h"
-#include "clientsim/ircconnection.h"
-#include "clientsim/ircmessage.h"
+#include "ircclient/dccreceive.h"
+#include "ircclient/ircconnection.h"
+#include "ircclient/ircmessage.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-using namespace packhound::sim;
+using namespace packhound::irc;
 using packhound::test::waitUntil;
 
 namespace {

@@ -1,8 +1,8 @@
-#include "clientsim/ircconnection.h"
+#include "ircclient/ircconnection.h"
 
 #include <algorithm>
 
-namespace packhound::sim {
+namespace packhound::irc {
 
 IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
     : m_server(std::move(server)), m_listener(listener), m_nick(m_server.nick) {
@@ -462,4 +462,4 @@ void IrcConnection::removeMember(Channel& c, const QString& nick) {
     c.members.removeIf([&](const Member& m) { return sameName(m.nick, nick); });
 }
 
-} // namespace packhound::sim
+} // namespace packhound::irc

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace packhound::sim {
+namespace packhound::irc {
 
 /// A file offered with "DCC SEND name address port size".
 struct DccOffer {
@@ -78,4 +78,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace packhound::sim
+} // namespace packhound::irc

@@ -1,10 +1,10 @@
-#include "clientsim/eventoutbox.h"
+#include "clientshell/eventoutbox.h"
 
-#include "clientsim/trafficlog.h"
+#include "clientshell/trafficlog.h"
 #include "dde/ddeconstants.h"
 #include "dde/ddeinstance.h"
 
-namespace packhound::sim {
+namespace packhound::shell {
 
 namespace {
 std::string_view view(const QByteArray& bytes) {
@@ -50,4 +50,4 @@ void EventOutbox::deliverNext() {
         m_timer.start(0);
 }
 
-} // namespace packhound::sim
+} // namespace packhound::shell

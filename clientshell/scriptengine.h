@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace packhound::sim {
+namespace packhound::shell {
 
 /// What the client's scripts reach of the client around them.
 class ScriptHost {
@@ -93,4 +93,4 @@ private:
     QHash<QString, QString> m_variables;
 };
 
-} // namespace packhound::sim
+} // namespace packhound::shell

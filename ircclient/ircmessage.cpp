@@ -1,8 +1,8 @@
-#include "clientsim/ircmessage.h"
+#include "ircclient/ircmessage.h"
 
 #include <QStringDecoder>
 
-namespace packhound::sim {
+namespace packhound::irc {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::optional<Ctcp> parseCtcp(const QString& text) {
     return ctcp;
 }
 
-} // namespace packhound::sim
+} // namespace packhound::irc

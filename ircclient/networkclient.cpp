@@ -1,0 +1,122 @@
+#include "ircclient/networkclient.h"
+
+#include "ircclient/dccreceive.h"
+
+namespace packhound::irc {
+
+namespace {
+
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+NetworkClient::NetworkClient(IrcServer server, QString service, QString downloadFolder, shell::TrafficLog& log)
+    : ClientShell(std::move(service), log), m_irc(std::move(server), static_cast<IrcListener&>(*this)),
+      m_downloadFolder(std::move(downloadFolder)) {}
+
+NetworkClient::~NetworkClient() {
+    m_irc.quit(QStringLiteral("Leaving"));
+}
+
+bool NetworkClient::start(QString* error) {
+    if (!ClientShell::start(error))
+        return false;
+    m_irc.open();
+    return true;
+}
+
+std::optional<QByteArray> NetworkClient::answer(const QByteArray& topic, const QByteArray& item) const {
+    if (topic == "CONNECTED")
+        return QByteArray(m_irc.isRegistered() ? "connected" : "not connected");
+    if (topic == "CHANNELS")
+        return m_irc.channels().join(QLatin1Char(' ')).toLatin1();
+    if (topic == "USERS")
+        return m_irc.users(QString::fromLatin1(item)).value_or(QStringList()).join(QLatin1Char(' ')).toLatin1();
+    if (topic == "VERSION")
+        return QByteArray("mIRC v6.03 compatible: packhound-irc " PACKHOUND_VERSION);
+    if (topic == "INIFILE")
+        return iniFile().toLatin1();
+    return std::nullopt;
+}
+
+void NetworkClient::ircCommand(const QString& name, const QStringList& args) {
+    if (!m_irc.isRegistered())
+        return note(QStringLiteral("* /%1: not connected to a server").arg(name));
+    if (args.isEmpty())
+        return note(QStringLiteral("* /%1: insufficient parameters").arg(name));
+    if (name == QLatin1StringView("join") || name == QLatin1StringView("part")) {
+        for (const QString& c : args[0].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (name == QLatin1StringView("join"))
+                m_irc.join(c, args.value(1));
+            else
+                m_irc.part(c);
+        }
+        return;
+    }
+    serverMessage(args[0], args.mid(1).join(QLatin1Char(' ')), name == QLatin1StringView("ctcp"));
+}
+
+void NetworkClient::serverMessage(const QString& target, const QString& text, bool asCtcp) {
+    if (text.isEmpty())
+        return note(QStringLiteral("* /%1 %2: no text").arg(asCtcp ? QStringLiteral("ctcp") : QStringLiteral("msg"), target));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() >= 3 && same(words[0], QStringLiteral("xdcc")) &&
+        (same(words[1], QStringLiteral("send")) || same(words[1], QStringLiteral("get"))))
+        m_requested[target.toCaseFolded()].insert(words[2]);
+    if (asCtcp)
+        m_irc.ctcp(target, text);
+    else
+        m_irc.privmsg(target, text);
+    note(QStringLiteral("* -> %1: %2").arg(target, text));
+}
+
+void NetworkClient::ircText(const QString& nick, const QString& channel, const QString& text) {
+    script().fire(shell::ScriptEvent::Text, {nick, channel, text});
+}
+
+void NetworkClient::ircNotice(const QString& nick, const QString& channel, const QString& text) {
+    script().fire(shell::ScriptEvent::Notice, {nick, channel, text});
+}
+
+void NetworkClient::ircJoin(const QString& nick, const QString& channel) {
+    script().fire(shell::ScriptEvent::Join, {nick, channel, QString()});
+}
+
+void NetworkClient::ircQuit(const QString& nick) {
+    script().fire(shell::ScriptEvent::Quit, {nick, QString(), QString()});
+}
+
+void NetworkClient::ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) {
+    if (ctcp.command == QLatin1StringView("DCC"))
+        return receiveFile(nick, ctcp.argument);
+    note(QStringLiteral("* CTCP %1 from %2 (%3) not answered").arg(ctcp.command.left(32), nick, host));
+}
+
+void NetworkClient::ircLog(const QString& line) {
+    note(line);
+}
+
+void NetworkClient::receiveFile(const QString& nick, const QString& argument) {
+    QString error;
+    const std::optional<DccOffer> offer = parseDccSend(argument, &error);
+    if (!offer)
+        return note(QStringLiteral("* DCC from %1 refused: %2").arg(nick, error));
+    // Only a bot asked for a pack may send a file: anyone else's offer could fill the disk.
+    const auto asked = m_requested.find(nick.toCaseFolded());
+    if (asked == m_requested.end() || asked->isEmpty())
+        return note(QStringLiteral("* DCC offer of \"%1\" from %2 ignored: no pack was asked of %2")
+                        .arg(offer->fileName.left(300), nick));
+    asked->erase(asked->begin());
+    auto* transfer = new DccReceive(
+        *offer, nick, m_downloadFolder, [this](const QString& line) { note(line); },
+        [this, nick, offered = offer->fileName](bool ok, const QString& pathOrReason) {
+            script().fire(ok ? shell::ScriptEvent::FileRcvd : shell::ScriptEvent::GetFail,
+                          {nick, QString(), ok ? pathOrReason : safeFileName(offered)});
+        });
+    transfer->setParent(this);
+    transfer->start();
+}
+
+} // namespace packhound::irc
