@@ -6,6 +6,7 @@
 #include "catalogue/intake.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -90,6 +91,14 @@ std::optional<SavedPack> parseSavedPack(std::string_view text) {
     if (saved.empty() || !std::all_of(saved.begin(), saved.end(), isLineByte))
         return std::nullopt;
     return SavedPack{number, saved};
+}
+
+bool openOfferListFile(const std::string& path, std::ifstream& in) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    in.open(path, std::ios::binary);
+    return in.is_open();
 }
 
 bool isOfferList(std::istream& in) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxOfferListLine = 1023;
 
 /// Writes every bot of the catalogue and its packs; lines end with CR LF.
 void writeOfferList(std::ostream& out, const Catalogue& catalogue);
+
+/// Opens the file at path for reading as an offer list. Only a regular file (or a link to one)
+/// opens: a folder reads as empty, which would clear the catalogue, and a FIFO or a device such as
+/// /dev/zero would block or never end. False when it is not one or cannot be opened.
+bool openOfferListFile(const std::string& path, std::ifstream& in);
 
 /// Whether the stream may be played back as an offer list: it is empty, as the writer leaves an
 /// empty catalogue, or at least one of its records names a client event. Anything else (a text

@@ -134,10 +134,7 @@ public:
     // False, with the window's message on standard error, when the file cannot be read.
     bool load(const std::string& path) {
         std::ifstream in;
-        std::error_code error;
-        if (!std::filesystem::is_directory(path, error))
-            in.open(path, std::ios::binary);
-        if (!in.is_open()) {
+        if (!packhound::openOfferListFile(path, in)) {
             std::cerr
                 << "Unable to load offer list from \"" << path
                 << "\". Make sure nothing is write protected and the disk isn't full, then try again.\n";

@@ -55,11 +55,7 @@ void loadOfferList(Prompter& prompter, Catalogue& catalogue, ClientEventHandler&
     if (!path)
         return;
     std::ifstream in;
-    // A directory opens like a file here but reads as empty, which would clear the catalogue.
-    std::error_code error;
-    if (!std::filesystem::is_directory(*path, error))
-        in.open(*path, std::ios::binary);
-    if (!in.is_open()) {
+    if (!openOfferListFile(*path, in)) {
         reportFailure(prompter, "Unable to load offer list from", *path);
         return;
     }

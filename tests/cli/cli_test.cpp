@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,13 @@ protected:
                                                    "IRCTEXT\r\nAmy-MP3\r\n#3 #3 1x [4.0M] zed.mp3\r\n");
     }
 
+    /// A named pipe that nobody writes to.
+    QString fifo() {
+        const QString path = dir.filePath(QStringLiteral("pipe.pax"));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -158,7 +166,9 @@ TEST_F(OfferListCli, ShowAndFindReportAFileThatCannotBeRead) {
     const QString missing = dir.filePath(QStringLiteral("missing.pax"));
     for (const QStringList& args : {QStringList{QStringLiteral("show"), missing},
                                     QStringList{QStringLiteral("find"), QStringLiteral("x"), missing},
-                                    QStringList{QStringLiteral("show"), dir.path()}}) {
+                                    QStringList{QStringLiteral("show"), dir.path()},
+                                    QStringList{QStringLiteral("show"), QStringLiteral("/dev/urandom")},
+                                    QStringList{QStringLiteral("show"), fifo()}}) {
         const CliRun run = runCli(args, {});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty());

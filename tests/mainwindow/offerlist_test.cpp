@@ -18,6 +18,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace packhound;
 
@@ -35,6 +36,12 @@ protected:
     }
 
     std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    /// A named pipe that nobody writes to.
+    std::string fifo() const {
+        const std::string made = path("pipe.pax");
+        EXPECT_EQ(::mkfifo(made.c_str(), 0600), 0);
+        return made;
+    }
     void press(int id) { QTest::mouseClick(findControl<QPushButton>(window.get(), id), Qt::LeftButton); }
     void save(const std::string& file) {
         scripted.queueFile(file);
@@ -169,6 +176,9 @@ TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath
         {1085, dir.path().toStdString(), "Unable to save offer list to"},
         {1084, path("missing.pax"), "Unable to load offer list from"},
         {1084, dir.path().toStdString(), "Unable to load offer list from"},
+        // Neither would ever end: a FIFO blocks until a writer comes, a device never runs dry.
+        {1084, fifo(), "Unable to load offer list from"},
+        {1084, "/dev/zero", "Unable to load offer list from"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
