@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -20,6 +21,9 @@ struct Key {
     Member member;
     // The default in the form it would take in the store, so a missing key reads like a stored one.
     QLatin1StringView fallback;
+    // For the numbers the Preferences dialog edits, the range it allows.
+    int lowest = std::numeric_limits<int>::min();
+    int highest = std::numeric_limits<int>::max();
 };
 
 constexpr QLatin1StringView kGroup = "Preferences"_L1;
@@ -31,7 +35,7 @@ constexpr std::array<Key, 18> kKeys{{
     {"DDE Server"_L1, &Settings::ddeServer, "mIRC"_L1},
     {"List Command"_L1, &Settings::listCommand, "/msg %bot% xdcc list"_L1},
     {"Get Command"_L1, &Settings::getCommand, "/msg %bot% xdcc send #%pack%"_L1},
-    {"Timeout"_L1, &Settings::timeoutMinutes, "10"_L1},
+    {"Timeout"_L1, &Settings::timeoutMinutes, "10"_L1, 0, 60},
     {"IRC Client"_L1, &Settings::ircClient, "0"_L1},
     {"Auto Join"_L1, &Settings::autoJoin, "1"_L1},
     {"Auto Ask"_L1, &Settings::autoAsk, "0"_L1},
@@ -40,8 +44,8 @@ constexpr std::array<Key, 18> kKeys{{
     {"Auto Part"_L1, &Settings::autoPart, "1"_L1},
     {"Purge"_L1, &Settings::purge, "1"_L1},
     {"Enable Nags"_L1, &Settings::enableNags, "1"_L1},
-    {"Nag Delay"_L1, &Settings::nagDelayMinutes, "3"_L1},
-    {"Nag Retries"_L1, &Settings::nagRetries, "10"_L1},
+    {"Nag Delay"_L1, &Settings::nagDelayMinutes, "3"_L1, 1, 60},
+    {"Nag Retries"_L1, &Settings::nagRetries, "10"_L1, 0, 250},
     {"Part On Quit"_L1, &Settings::partOnQuit, "1"_L1},
     {"Unload On Quit"_L1, &Settings::unloadOnQuit, "1"_L1},
 }};
@@ -71,19 +75,24 @@ std::optional<int> toInt(const QString& text) {
 }
 
 // Sets one field from its stored text, or from its default when there is none or, for an integer,
-// when the text is not a 32-bit number.
-void assign(Settings& settings, const Key& key, const std::optional<QString>& stored) {
+// when the text is not a 32-bit number. False when a stored number lay outside its key's range and
+// the default took its place: a hand-edited "Nag Delay=0" would re-request without pause.
+bool assign(Settings& settings, const Key& key, const std::optional<QString>& stored) {
     const QString fallback = key.fallback;
+    bool inRange = true;
     std::visit(Overloaded{
                    [&](QStringList Settings::*list) {
                        settings.*list = Settings::splitWords(stored.value_or(fallback));
                    },
                    [&](QString Settings::*text) { settings.*text = stored.value_or(fallback); },
                    [&](int Settings::*number) {
-                       settings.*number = toInt(stored.value_or(fallback)).value_or(fallback.toInt());
+                       const int value = toInt(stored.value_or(fallback)).value_or(fallback.toInt());
+                       inRange = value >= key.lowest && value <= key.highest;
+                       settings.*number = inRange ? value : fallback.toInt();
                    },
                },
                key.member);
+    return inRange;
 }
 
 } // namespace
@@ -107,14 +116,18 @@ void Settings::setDefaults() {
     appliedVisual = visual;
 }
 
-void Settings::load() {
+QStringList Settings::load() {
     // Another process (or the user's editor) may have changed the file since it was opened.
     m_store->sync();
     m_store->beginGroup(kGroup);
-    for (const Key& key : kKeys)
-        assign(*this, key, storedText(*m_store, key.name));
+    QStringList outOfRange;
+    for (const Key& key : kKeys) {
+        if (!assign(*this, key, storedText(*m_store, key.name)))
+            outOfRange.append(key.name);
+    }
     m_store->endGroup();
     appliedVisual = visual;
+    return outOfRange;
 }
 
 void Settings::save() {

@@ -23,9 +23,11 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    /// Reads every key; a missing key, or an integer that is not one, yields its default. Afterwards
-    /// appliedVisual equals visual.
-    void load();
+    /// Reads every key; a missing key, an integer that is not one, or a number outside the range the
+    /// Preferences dialog allows ("Timeout" 0 to 60, "Nag Delay" 1 to 60, "Nag Retries" 0 to 250)
+    /// yields its default. Returns the names of the keys whose stored number was out of range.
+    /// Afterwards appliedVisual equals visual.
+    QStringList load();
     /// Writes every key, then runs the icon reload if visual differs from appliedVisual.
     void save();
     /// What save runs when the tree's icon set has to follow a new visual; the owner of the tree sets

@@ -162,7 +162,7 @@ void MainWindow::start() {
 
     m_settings = m_options.settingsFile.isEmpty() ? std::make_unique<Settings>()
                                                   : std::make_unique<Settings>(m_options.settingsFile);
-    m_settings->load();
+    const QStringList outOfRange = m_settings->load();
     m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
     m_catalogue = std::make_unique<Catalogue>(*m_tree, *m_host);
     m_presenter = std::make_unique<BotTreePresenter>(*m_tree, *m_catalogue, *m_settings, *m_expandAll, *m_collapseAll);
@@ -191,6 +191,8 @@ void MainWindow::start() {
                        [this] { m_presenter->sortBots(); }});
     connect(m_sweep, &QPushButton::clicked, this, [this] { m_cycle->sweepNow(); });
     appendLog("Packhound is ready for action!\r\n");
+    for (const QString& key : outOfRange)
+        appendLog("The stored \"" + key.toStdString() + "\" is out of range; its default is used.\r\n");
 
     // Centred on the screen, as the window first appears.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

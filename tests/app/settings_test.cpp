@@ -181,8 +181,11 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
     EXPECT_EQ(found, keys);
     EXPECT_TRUE(readConf().contains("\nTimeout=2147483647\n")) << "integers are stored as plain numbers";
 
+    // The file keeps any 32-bit number; those outside the dialog's ranges read back as defaults.
     Settings back(copy);
-    back.load();
+    EXPECT_EQ(back.load(), (QStringList{u"Timeout"_s, u"Nag Delay"_s}));
+    written.timeoutMinutes = 10;
+    written.nagDelayMinutes = 3;
     EXPECT_EQ(fields(back), fields(written));
     EXPECT_EQ(back.appliedVisual, 1);
 }
@@ -238,25 +241,32 @@ TEST_F(SettingsTest, AChangedVisualIsAppliedEvenWithoutAReloadCallback) {
     EXPECT_EQ(s.appliedVisual, 1);
 }
 
-// The record takes no ranges of its own: the Preferences dialog checks them, the store is trusted.
-TEST_F(SettingsTest, ValuesOutsideTheDialogRangesAreKeptAsStored) {
-    QVariantList expected = kDefaults;
-    expected[5] = 61;  // Timeout
-    expected[6] = 3;   // IRC Client
-    expected[7] = 2;   // Auto Join
-    expected[10] = 7;  // Visual
-    expected[14] = 0;  // Nag Delay
-    expected[15] = -5; // Nag Retries
-    const QByteArray lines =
-        "Timeout=61\nIRC%20Client=3\nAuto%20Join=2\nVisual=7\nNag%20Delay=0\nNag%20Retries=-5\n";
-    writeConf("[Preferences]\n" + lines);
-    Settings s(path());
-    s.load();
-    EXPECT_EQ(fields(s), expected);
-    s.save();
-    const QByteArray written = readConf();
-    for (const QByteArray& line : lines.split('\n'))
-        EXPECT_TRUE(written.contains(line)) << line.toStdString();
+// A hand-edited number outside the range the Preferences dialog allows would make the program
+// misbehave ("Nag Delay=0" re-requests without pause, "Timeout=-5" parts at once): it reads as the
+// key's default and is named, so the window can say so. Numbers the dialog has no range for, and
+// on/off choices, are kept as stored.
+TEST_F(SettingsTest, NumbersOutsideTheDialogRangesReadAsDefaultsAndAreNamed) {
+    struct Case {
+        QByteArray lines;
+        QStringList named;
+        QList<std::pair<int, QVariant>> changed; // index in the field list, value read
+    } cases[] = {
+        {"Timeout=61\nNag%20Delay=0\nNag%20Retries=-1\n", {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s}, {}},
+        {"Timeout=-5\nNag%20Delay=61\nNag%20Retries=251\n", {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s}, {}},
+        {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}},
+        {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}},
+        {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        writeConf("[Preferences]\n" + c.lines);
+        Settings s(path());
+        EXPECT_EQ(s.load(), c.named);
+        QVariantList expected = kDefaults;
+        for (const auto& [index, value] : c.changed)
+            expected[index] = value;
+        EXPECT_EQ(fields(s), expected);
+    }
 }
 
 TEST_F(SettingsTest, AnIntegerThatIsNotOneReadsAsTheDefault) {
@@ -267,7 +277,7 @@ TEST_F(SettingsTest, AnIntegerThatIsNotOneReadsAsTheDefault) {
     const Case cases[] = {
         {"abc", 10},        {"", 10},     {"12abc", 10},  {"1.5", 10},
         {"2147483648", 10}, {"0x10", 10}, {"true", 10},   {"@Rect(1 2 3 4)", 10},
-        {"\"5, 6\"", 10},   {"5, 6", 10}, {"  12  ", 12}, {"-2147483648", INT_MIN},
+        {"\"5, 6\"", 10},   {"5, 6", 10}, {"  12  ", 12}, {"-2147483648", 10},
         {"+7", 7},          {"\"8\"", 8},
     };
     for (const Case& c : cases) {

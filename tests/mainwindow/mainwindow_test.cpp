@@ -59,6 +59,19 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
     EXPECT_EQ(written.value(QStringLiteral("Preferences/Auto Expand")).toInt(), 0);
 }
 
+// A hand-edited store with "Nag Delay=0" would re-request without pause; the window says which key
+// it did not take, and works with the default.
+TEST_F(MainWindowTest, AStoredNumberOutOfRangeIsNamedInTheLogAndItsDefaultUsed) {
+    store(QStringLiteral("Nag Delay"), 0);
+    store(QStringLiteral("Timeout"), -5);
+    const auto window = startWindow();
+    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n"
+                                    "The stored \"Timeout\" is out of range; its default is used.\r\n"
+                                    "The stored \"Nag Delay\" is out of range; its default is used.\r\n");
+    EXPECT_EQ(window->settings().nagDelayMinutes, 3);
+    EXPECT_EQ(window->settings().timeoutMinutes, 10);
+}
+
 TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {
     store(QStringLiteral("Auto Expand"), 1);
     const auto window = startWindow();
