@@ -7,9 +7,13 @@
 #include "dde/ddeconstants.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace packhound {
@@ -38,6 +42,35 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i]))
             return false;
     }
+    return true;
+}
+
+// Whether the client's path is a full one: a POSIX path, or a Windows one with a drive or a share.
+bool isAbsoluteClientPath(std::string_view path) {
+    if (path.starts_with('/') || path.starts_with("\\\\"))
+        return true;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+// Writes the text into a new file beside the path and renames it over the path. The rename
+// replaces whatever stands there, a planted link included, instead of writing through it; and the
+// client never reads a half-written script.
+bool replaceFile(const QString& path, const std::string& text) {
+    const QFileInfo target(path);
+    QTemporaryFile file(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
+        return false;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
+                            QFile::encodeName(path).toStdString(), error);
+    if (error)
+        return false;
+    file.setAutoRemove(false);
     return true;
 }
 
@@ -127,26 +160,28 @@ bool MircClient::shutdown(int unloadScript) {
 
 void MircClient::writeClientScript() {
     m_clientVersion = parseClientVersion(request("VERSION", "item", kScriptInfoCapacity));
-    const std::string path = scriptPathFor(request("INIFILE", "item", kScriptInfoCapacity));
+    std::size_t answered = 0;
+    const std::string iniFile = request("INIFILE", "item", kIniFileCapacity, &answered);
+    const std::string path = scriptPathFor(iniFile);
     const ScriptFormat format = scriptFormatFor(m_clientVersion);
+    m_scriptPath = path;
 
-    // The path comes from the client and is written as it stands: the file's name is always ours.
-    // Its bytes are the link's, one Latin-1 character each, like every other text the client sends.
-    const QString filePath = QString::fromLatin1(path.data(), qsizetype(path.size()));
-    QFile file(filePath);
-    const bool writable = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!writable) {
+    // A cut path or a relative one with a folder names a folder the client does not load from:
+    // writing there would leave the script where nobody reads it, and /LOAD would fail unseen.
+    if (answered > kIniFileCapacity) {
+        m_appendLog("The client's configuration path is longer than " + std::to_string(kIniFileCapacity - 1) +
+                    " bytes; Packhound's script was not written, so the client cannot load it.\r\n");
+    } else if (path != kScriptFileName && !isAbsoluteClientPath(iniFile)) {
+        m_appendLog("The client names its configuration file \"" + iniFile +
+                    "\", which is not a full path; Packhound's script was not written, so the client cannot "
+                    "load it.\r\n");
+    } else if (!replaceFile(QString::fromLatin1(path.data(), qsizetype(path.size())), clientScriptText(format))) {
+        // The path's bytes are the link's, one Latin-1 character each, like every other text the client sends.
         m_prompter.messageBox("I can't write my script file to the mIRC directory! I wanted to write a file called \"" +
-                                  filePath.toStdString() +
+                                  QString::fromLatin1(path.data(), qsizetype(path.size())).toStdString() +
                                   "\" but I can't. Make sure nothing is write protected and the disk isn't full, then "
                                   "try again.",
                               "Error", Prompter::Icon::Stop, Prompter::Buttons::Ok);
-    }
-    m_scriptPath = path;
-    if (writable) {
-        const std::string text = clientScriptText(format);
-        file.write(text.data(), qint64(text.size()));
-        file.close();
     }
 
     if (format == ScriptFormat::Events) {

@@ -46,6 +46,9 @@ public:
     static constexpr std::size_t kUsersCapacity = 16385;
     static constexpr std::size_t kChannelsCapacity = 1025;
     static constexpr std::size_t kScriptInfoCapacity = 260;
+    /// The configuration file's path: a Linux path may be as long as PATH_MAX, and a path that is
+    /// cut names another folder.
+    static constexpr std::size_t kIniFileCapacity = 4096;
 
 private:
     std::string service() const;

@@ -219,3 +219,71 @@ TEST_F(AdapterRulesTest, AnUnwritableClientDirectoryIsReportedAndTheCommandsStil
 }
 
 } // namespace
+
+// Someone who can write into the client's folder plants a link at the script's name: the script
+// replaces the link and the file it pointed to stays as it was.
+TEST_F(AdapterRulesTest, AScriptWrittenOverALinkReplacesTheLinkNotItsTarget) {
+    const auto sim = startClient();
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep me\n");
+    file.close();
+    const QString folder = dir.filePath(QStringLiteral("client"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/PakHnd.ini")));
+    await(sim->control->SetIniFile(folder + QStringLiteral("/mirc.ini")));
+    adapter.poll();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(readFile(victim), "keep me\n");
+    const QFileInfo script(folder + QStringLiteral("/PakHnd.ini"));
+    EXPECT_FALSE(script.isSymLink());
+    EXPECT_TRUE(readFile(script.filePath()).startsWith("[aliases]\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PakHnd.ini")})
+        << "no temporary file stays behind";
+    EXPECT_TRUE(await(sim->control->ScriptLoaded()).value());
+}
+
+// A path the client could not load from is said in the log and not written into: a relative one
+// would put the script in Packhound's working folder, a cut one in a parent of the client's. A path
+// longer than the old 259 bytes, as Linux allows, is the client's folder and gets the script.
+TEST_F(AdapterRulesTest, TheScriptGoesOnlyWhereTheClientLoadsFrom) {
+    const auto sim = startClient();
+    QString deep = dir.filePath(QStringLiteral("d"));
+    while (deep.size() < 300)
+        deep += QStringLiteral("/folder");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    struct Case {
+        QString iniFile;
+        QString written;     // where the script lands; empty for nowhere
+        const char* logged;  // what the log says, or nullptr
+    } cases[] = {
+        {deep + QStringLiteral("/mirc.ini"), deep + QStringLiteral("/PakHnd.ini"), nullptr},
+        {QStringLiteral("conf/mirc.ini"), QString(), "The client names its configuration file \"conf/mirc.ini\", "
+                                                     "which is not a full path; Packhound's script was not "
+                                                     "written, so the client cannot load it.\r\n"},
+        {dir.filePath(QStringLiteral("x")) + QStringLiteral("/") + QString(4200, QLatin1Char('n')) +
+             QStringLiteral("/mirc.ini"),
+         QString(), "The client's configuration path is longer than 4095 bytes; Packhound's script was not "
+                    "written, so the client cannot load it.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iniFile.left(80).toStdString());
+        log.clear();
+        prompter.shown.clear();
+        await(sim->control->SetIniFile(c.iniFile));
+        await(sim->control->Vanish());
+        adapter.poll();
+        EXPECT_TRUE(await(sim->control->Reappear()).value());
+        adapter.poll();
+        EXPECT_TRUE(prompter.shown.empty());
+        if (c.logged != nullptr) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+        if (!c.written.isEmpty()) {
+            EXPECT_TRUE(readFile(c.written).startsWith("[aliases]\r\n"));
+        }
+        EXPECT_FALSE(QFile::exists(QStringLiteral("conf/PakHnd.ini")));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("PakHnd.ini"))));
+    }
+}
