@@ -85,6 +85,42 @@ void BM_BurstIntoQtBotTree(benchmark::State& state) {
 }
 BENCHMARK(BM_BurstIntoQtBotTree)->Unit(benchmark::kMillisecond);
 
+// Clearing (and so exit) with many bots: each bot alone was searched for among all the others.
+template <class MakeTree>
+void runTeardown(benchmark::State& state, MakeTree makeTree) {
+    const auto bots = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = makeTree();
+        HeadlessHost host([] { return std::int64_t{1}; });
+        Catalogue catalogue(*tree, host);
+        for (int bot = 0; bot < bots; ++bot) {
+            const std::string nick = "bot" + std::to_string(bot) + "|dcc";
+            catalogue.addBot("#chan", nick);
+            catalogue.onChannelText(nick, "#1 5x [1.1M] file" + std::to_string(bot) + ".zip");
+        }
+        state.ResumeTiming();
+        catalogue.clear();
+        benchmark::DoNotOptimize(catalogue.botCount());
+    }
+    state.SetItemsProcessed(state.iterations() * bots);
+    state.SetComplexityN(bots);
+}
+
+void BM_ClearMemoryTree(benchmark::State& state) {
+    runTeardown(state, [] { return std::make_unique<MemoryTree>(); });
+}
+BENCHMARK(BM_ClearMemoryTree)->RangeMultiplier(5)->Range(8000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_ClearQtBotTree(benchmark::State& state) {
+    QTreeWidget view;
+    runTeardown(state, [&view] {
+        view.clear();
+        return std::make_unique<QtBotTree>(&view);
+    });
+}
+BENCHMARK(BM_ClearQtBotTree)->RangeMultiplier(5)->Range(8000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -19,7 +19,7 @@ Bot::Bot(Catalogue& catalogue, std::string_view channel, std::string_view botNic
 }
 
 Bot::~Bot() {
-    {
+    if (!m_detached) {
         const std::lock_guard guard(lock);
         tree().removeItem(treeItem);
         treeItem = TreeItem::None;
@@ -28,6 +28,13 @@ Bot::~Bot() {
     // The packs go after the lock is released: their entries went with the bot's entry.
     lastPack = nullptr;
     packs.clear();
+}
+
+void Bot::detach() {
+    m_detached = true;
+    treeItem = TreeItem::None;
+    for (const auto& pack : packs)
+        pack->treeItem = TreeItem::None;
 }
 
 BotTree& Bot::tree() const { return m_catalogue.tree(); }

@@ -40,6 +40,9 @@ public:
     void expansionChanged(bool on);
 
     BotTree& tree() const;
+    /// Forgets its tree entries, which the catalogue has removed with all others, so that its end
+    /// touches neither the tree nor the catalogue's counts.
+    void detach();
 
     const std::string nick;
     std::vector<std::unique_ptr<Pack>> packs;
@@ -60,6 +63,8 @@ private:
 
     Catalogue& m_catalogue;
     bool m_answered = false;
+    /// Set when the catalogue has cleared the tree and its counts for all bots at once.
+    bool m_detached = false;
 };
 
 } // namespace packhound

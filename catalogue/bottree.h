@@ -51,6 +51,8 @@ public:
     virtual bool isBold(TreeItem item) const = 0;
     /// Removes the entry together with everything below it.
     virtual void removeItem(TreeItem item) = 0;
+    /// Removes every entry at once: removing them one by one costs a search among the siblings each.
+    virtual void removeAll() = 0;
     virtual void setExpanded(TreeItem item, bool expanded) = 0;
     virtual TreeItem firstVisible() const = 0;
     virtual void setFirstVisible(TreeItem item) = 0;

@@ -37,7 +37,17 @@ void Catalogue::clear() {
     m_walk.reset();
     BotMap dying;
     dying.swap(m_bots);
+    if (dying.empty())
+        return;
+    // The tree goes in one step and the bots then die detached from it: one by one, each bot's
+    // entry would be searched for among all the others, and the counts would be shown each time.
+    m_tree.removeAll();
+    for (auto& [nick, bot] : dying)
+        bot->detach();
     dying.clear();
+    m_botCount = 0;
+    m_answeredCount = 0;
+    m_host.showProgress({0, 0});
 }
 
 void Catalogue::startWalk() {

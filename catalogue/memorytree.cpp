@@ -70,6 +70,11 @@ void MemoryTree::removeItem(TreeItem item) {
     std::erase_if(siblings, [doomed](const auto& e) { return e.get() == doomed; });
 }
 
+void MemoryTree::removeAll() {
+    m_firstVisible = TreeItem::None;
+    m_root.children.clear();
+}
+
 void MemoryTree::sortChildren(TreeItem parent, const Less& less) {
     auto& children = node(parent).children;
     std::stable_sort(children.begin(), children.end(),

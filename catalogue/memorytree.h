@@ -37,6 +37,7 @@ public:
     void setBold(TreeItem item, bool bold) override;
     bool isBold(TreeItem item) const override;
     void removeItem(TreeItem item) override;
+    void removeAll() override;
     void setExpanded(TreeItem item, bool expanded) override;
     TreeItem firstVisible() const override { return m_firstVisible; }
     void setFirstVisible(TreeItem item) override { m_firstVisible = item; }

@@ -105,6 +105,8 @@ bool QtBotTree::isBold(TreeItem item) const { return widgetItem(item)->font(0).b
 
 void QtBotTree::removeItem(TreeItem item) { delete widgetItem(item); }
 
+void QtBotTree::removeAll() { m_view->clear(); }
+
 void QtBotTree::setExpanded(TreeItem item, bool expanded) {
     ++m_programmaticExpansion;
     widgetItem(item)->setExpanded(expanded);

@@ -31,6 +31,7 @@ public:
     void setBold(TreeItem item, bool bold) override;
     bool isBold(TreeItem item) const override;
     void removeItem(TreeItem item) override;
+    void removeAll() override;
     void setExpanded(TreeItem item, bool expanded) override;
     TreeItem firstVisible() const override;
     void setFirstVisible(TreeItem item) override;

@@ -274,6 +274,13 @@ TYPED_TEST(CatalogueTest, DestroyingABotRemovesItsEntriesAndLowersTheRange) {
     EXPECT_EQ(this->picture(), "");
     EXPECT_EQ(this->host.progress().maximum(), 0);
     EXPECT_EQ(this->host.progress().position(), 0);
+    // The tree went in one step; the catalogue and the tree go on as new.
+    this->say(this->bot("Amy|dcc"), {"#1 5x [1.1M] a.zip"});
+    EXPECT_EQ(this->catalogue.botCount(), 1);
+    EXPECT_EQ(this->host.progress().position(), 1);
+    EXPECT_EQ(this->host.progress().maximum(), 1);
+    EXPECT_TRUE(this->catalogue.removeBot("Amy|dcc"));
+    EXPECT_EQ(this->picture(), "");
 }
 
 TYPED_TEST(CatalogueTest, ChannelTextReachesOnlyKnownNicksExactly) {
