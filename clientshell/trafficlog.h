@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -14,7 +15,11 @@ public:
     bool open(const QString& path);
     QString errorString() const { return m_file.errorString(); }
 
+    /// Writes the line, its control characters made visible.
     void write(const QString& line);
+
+    /// The line as Latin-1 bytes with every control character written as \xNN.
+    static QByteArray visible(const QString& line);
 
 private:
     QFile m_file;

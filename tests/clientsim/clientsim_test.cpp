@@ -330,8 +330,9 @@ TEST_F(ClientSimTest, TheLogHasEveryCommandRequestAndEventInOrder) {
     loadScript(kAliasesAndScript);
     command("/TITLEBAR with Packhound");
     command("/frobnicate");
+    // A bot's bold code, and a terminal escape and a carriage return that anyone on IRC could send.
     await(control().Say(QStringLiteral("Zed|dcc"), QStringLiteral("#1  5x [1.1M] \x02"
-                                                                  "a.zip")));
+                                                                  "a.zip\x1b[2J\rX")));
     ASSERT_TRUE(packhound.waitForEvents(1));
     sim.reset();
 
@@ -347,8 +348,7 @@ TEST_F(ClientSimTest, TheLogHasEveryCommandRequestAndEventInOrder) {
         "< /LOAD -a PakHnd.ini",
         "< /TITLEBAR with Packhound",
         "< /frobnicate",
-        "> IRCTEXT Zed|dcc #1 5x [1.1M] \x02"
-        "a.zip",
+        "> IRCTEXT Zed|dcc #1 5x [1.1M] \\x02a.zip\\x1b[2J\\x0dX",
     };
     EXPECT_EQ(traffic, expected);
     EXPECT_TRUE(readFile(logPath).contains("* /frobnicate: unknown command\n"));
