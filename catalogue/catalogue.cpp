@@ -1,6 +1,10 @@
 #include "catalogue/catalogue.h"
 
+#include "catalogue/offerlistfile.h"
+
 namespace packhound {
+
+static_assert(Catalogue::kMaxLineBytes + std::string_view("#9999 ").size() == kMaxOfferListLine);
 
 Catalogue::Catalogue(BotTree& tree, CatalogueHost& host) : m_tree(tree), m_host(host) {}
 
@@ -73,7 +77,7 @@ void Catalogue::onChannelText(std::string_view nick, std::string_view text) {
     if (nick.empty() || text.empty())
         return;
     if (Bot* bot = find(nick))
-        bot->intake(text);
+        bot->intake(text.substr(0, kMaxLineBytes));
 }
 
 void Catalogue::botCreated() {

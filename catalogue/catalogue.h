@@ -17,6 +17,10 @@ namespace packhound {
 /// for the progress bar, and routes what bots say to their intake.
 class Catalogue {
 public:
+    /// The longest text of a bot's line that is taken in. An IRC line holds at most 512 bytes;
+    /// the offer list file reads back lines of kMaxOfferListLine bytes, "#9999 " included.
+    static constexpr std::size_t kMaxLineBytes = 1017;
+
     using BotMap = std::map<std::string, std::unique_ptr<Bot>, std::less<>>;
 
     Catalogue(BotTree& tree, CatalogueHost& host);

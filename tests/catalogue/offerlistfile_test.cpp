@@ -122,6 +122,8 @@ TEST(OfferListFileTest, RoundTripKeepsNumberKindAndTextOfEveryPack) {
          {"#3 2x [1M] file.zip", "-=#3 2x [1M] file.zip=-"}},
         {"a line beginning with a space", {"#1 1x [1M] a.zip", "\x02 ^ under a bold code"}},
         {"a bot that said nothing yet", {}},
+        // Far longer than any IRC line: cut so that the file keeps it whole.
+        {"a line of 70,000 bytes", {"#1 1x [1M] " + std::string(70000, 'a'), std::string(70000, 'b')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +137,8 @@ TEST(OfferListFileTest, RoundTripKeepsNumberKindAndTextOfEveryPack) {
         EXPECT_EQ(loaded.picture(), source.picture());
         EXPECT_EQ(loaded.packs("Zed|dcc"), source.packs("Zed|dcc"));
         EXPECT_EQ(loaded.save(), file);
+        for (const auto& [number, text] : source.packs("Zed|dcc"))
+            EXPECT_LE(text.size(), Catalogue::kMaxLineBytes) << number;
     }
 }
 
