@@ -4,6 +4,8 @@
 #include "dde/ddeconstants.h"
 #include "dde/ddeinstance.h"
 
+#include <algorithm>
+
 namespace packhound::shell {
 
 namespace {
@@ -12,13 +14,20 @@ std::string_view view(const QByteArray& bytes) {
 }
 } // namespace
 
-EventOutbox::EventOutbox(DdeInstance& instance, TrafficLog& log) : m_instance(instance), m_log(log) {
+EventOutbox::EventOutbox(DdeInstance& instance, TrafficLog& log, qsizetype maxQueued)
+    : m_instance(instance), m_log(log), m_maxQueued(std::max<qsizetype>(maxQueued, 1)) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &EventOutbox::deliverNext);
 }
 
 void EventOutbox::post(const QByteArray& service, const QByteArray& topic, const QByteArray& item,
                        const QByteArray& data) {
+    if (m_queue.size() >= m_maxQueued) {
+        if (m_dropped++ == 0)
+            m_log.write(QStringLiteral("* events are not taken as fast as they come: the oldest waiting are dropped"));
+        m_queue.dequeue();
+        m_tries = 0;
+    }
     m_queue.enqueue({service, topic, item, data});
     // While a busy poke waits for its next try, the others wait behind it.
     if (!m_timer.isActive())
@@ -46,8 +55,12 @@ void EventOutbox::deliverNext() {
     m_log.write(QString::fromLatin1(line));
     m_queue.dequeue();
     m_tries = 0;
-    if (!m_queue.isEmpty())
+    if (!m_queue.isEmpty()) {
         m_timer.start(0);
+    } else if (m_dropped > 0) {
+        m_log.write(QStringLiteral("* %1 events were dropped").arg(m_dropped));
+        m_dropped = 0;
+    }
 }
 
 } // namespace packhound::shell

@@ -26,8 +26,12 @@ public:
     static constexpr int kPokeTimeoutMs = 5000;
     static constexpr int kRetryDelayMs = 40;
     static constexpr int kMaxTries = 50;
+    /// Events waiting at most: far more than bots answering at once say, and a bound on the memory
+    /// a flood costs while Packhound does not take them.
+    static constexpr qsizetype kMaxQueued = 10000;
 
-    EventOutbox(DdeInstance& instance, TrafficLog& log);
+    /// Beyond maxQueued waiting events the oldest is dropped, and the log says how many went.
+    EventOutbox(DdeInstance& instance, TrafficLog& log, qsizetype maxQueued = kMaxQueued);
 
     void post(const QByteArray& service, const QByteArray& topic, const QByteArray& item,
               const QByteArray& data);
@@ -43,6 +47,9 @@ private:
     QQueue<Poke> m_queue;
     QTimer m_timer;
     int m_tries = 0;
+    qsizetype m_maxQueued;
+    /// Dropped since the queue last ran empty.
+    qsizetype m_dropped = 0;
 };
 
 } // namespace packhound::shell
