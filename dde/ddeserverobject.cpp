@@ -19,7 +19,7 @@ constexpr qsizetype kMaxRememberedSenders = 1024;
 DdeServerObject::DdeServerObject(DdeInstance& instance, const QDBusConnection& connection, bool refuseSelf)
     : m_instance(instance), m_connection(connection), m_refuseSelf(refuseSelf) {}
 
-bool DdeServerObject::sameUser(const QString& sender) {
+std::optional<bool> DdeServerObject::sameUser(const QString& sender) {
     const auto known = m_sameUser.constFind(sender);
     if (known != m_sameUser.constEnd())
         return *known;
@@ -29,7 +29,7 @@ bool DdeServerObject::sameUser(const QString& sender) {
     query << sender;
     const QDBusMessage reply = m_connection.call(query, QDBus::Block, kUidLookupTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return false; // not remembered: the bus may answer next time
+        return std::nullopt; // not remembered: the bus may answer next time
     const bool same = reply.arguments().value(0).toUInt() == ::getuid();
     if (m_sameUser.size() >= kMaxRememberedSenders)
         m_sameUser.clear();
@@ -37,13 +37,13 @@ bool DdeServerObject::sameUser(const QString& sender) {
     return same;
 }
 
-DdeServerObject::Admission DdeServerObject::admit() {
-    if (!sameUser(message().service())) {
+Admission DdeServerObject::admit() {
+    // While the instance's thread is blocked in a transaction, perhaps with the very program
+    // calling us, the call is answered busy.
+    const Admission verdict = admission(sameUser(message().service()), DdeInstance::isWaiting());
+    if (verdict == Admission::Refused)
         sendErrorReply(dde::kAccessDeniedError, QStringLiteral("The caller runs under another user id"));
-        return Admission::Refused;
-    }
-    // The instance's thread is blocked in a transaction, perhaps with the very program calling us.
-    return DdeInstance::isWaiting() ? Admission::Busy : Admission::Admitted;
+    return verdict;
 }
 
 void DdeServerObject::handOver(DdeTransaction transaction) {

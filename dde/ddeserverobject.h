@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dde/admission.h"
 #include "dde/ddetransaction.h"
 
 #include <QDBusConnection>
@@ -7,6 +8,8 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace packhound {
 
@@ -27,9 +30,9 @@ public:
     uint Execute(const QString& topic, const QByteArray& command);
 
 private:
-    enum class Admission { Admitted, Refused, Busy };
     Admission admit();
-    bool sameUser(const QString& sender);
+    /// Whether the sender runs under this process's user; none when the bus did not answer.
+    std::optional<bool> sameUser(const QString& sender);
     void handOver(DdeTransaction transaction);
 
     DdeInstance& m_instance;
