@@ -1,8 +1,20 @@
 #include "ircclient/ircconnection.h"
 
+#include "ircclient/tlsoptions.h"
+
+#include <QCryptographicHash>
+#include <QSslConfiguration>
+
 #include <algorithm>
 
 namespace packhound::irc {
+
+namespace {
+
+/// SASL messages longer than this go in pieces of this size.
+constexpr qsizetype kSaslChunk = 400;
+
+} // namespace
 
 IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
     : m_server(std::move(server)), m_listener(listener), m_nick(m_server.nick) {
@@ -23,6 +35,16 @@ IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
         if (m_socket.state() != QAbstractSocket::ConnectedState)
             lost(m_socket.errorString());
     });
+    if (m_server.tls) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        // A CA list of our own replaces the system's, which stays trusted beside it.
+        if (!m_server.tlsCaCertificates.isEmpty())
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_server.tlsCaCertificates);
+        m_socket.setSslConfiguration(tls);
+        connect(&m_socket, &QSslSocket::encrypted, this, &IrcConnection::onEncrypted);
+        connect(&m_socket, &QSslSocket::sslErrors, this, &IrcConnection::onSslErrors);
+    }
 }
 
 IrcConnection::~IrcConnection() {
@@ -50,24 +72,142 @@ void IrcConnection::quit(const QString& reason) {
 }
 
 void IrcConnection::connectNow() {
-    m_listener.ircLog(QStringLiteral("* Connecting to %1:%2").arg(m_server.host).arg(m_server.port));
+    m_listener.ircLog(QStringLiteral("* Connecting to %1:%2%3")
+                          .arg(m_server.host)
+                          .arg(m_server.port)
+                          .arg(m_server.tls ? QStringLiteral(" over TLS") : QString()));
     m_buffer.clear();
     m_discarding = false;
     m_nick = m_server.nick;
     m_nickTries = 0;
     m_connectTimer.start(kConnectTimeoutMs);
-    m_socket.connectToHost(m_server.host, m_server.port);
+    if (m_server.tls)
+        m_socket.connectToHostEncrypted(m_server.host, m_server.port);
+    else
+        m_socket.connectToHost(m_server.host, m_server.port);
 }
 
 void IrcConnection::onConnected() {
-    m_connectTimer.start(kConnectTimeoutMs); // for the welcome, now
+    m_connectTimer.start(kConnectTimeoutMs); // for the TLS handshake and the welcome, now
     m_lastHeard.start();
     m_pinged = false;
     m_heartbeat.start(kPingAfterMs / 3);
-    if (!m_server.password.isEmpty())
+    // Over TLS nothing is said before the server's certificate has passed its check.
+    if (!m_server.tls)
+        registerNow();
+}
+
+void IrcConnection::onSslErrors(const QList<QSslError>& errors) {
+    const QSslCertificate peer = m_socket.peerCertificate();
+    if (!m_server.tlsPin.isEmpty()) {
+        // The pinned certificate is the user's own decision: its issuer and names do not matter.
+        if (!peer.isNull() && peer.digest(QCryptographicHash::Sha256) == m_server.tlsPin)
+            return m_socket.ignoreSslErrors(errors);
+        return giveUp(certificateRefusal(QStringLiteral("it is not the pinned certificate")));
+    }
+    QStringList what;
+    for (const QSslError& error : errors) {
+        if (!what.contains(error.errorString()))
+            what.append(error.errorString());
+    }
+    // Not ignored, the errors end the handshake: nothing was sent, and lost() sees the close.
+    giveUp(certificateRefusal(what.join(QStringLiteral("; "))));
+}
+
+void IrcConnection::onEncrypted() {
+    const QSslCertificate peer = m_socket.peerCertificate();
+    // A certificate that the CA store vouches for is still not the pinned one.
+    if (!m_server.tlsPin.isEmpty() && peer.digest(QCryptographicHash::Sha256) != m_server.tlsPin) {
+        giveUp(certificateRefusal(QStringLiteral("it is not the pinned certificate")));
+        m_socket.disconnectFromHost();
+        return;
+    }
+    m_listener.ircLog(QStringLiteral("* TLS connection; the server's certificate has SHA-256 fingerprint ") +
+                      fingerprintText(peer));
+    registerNow();
+}
+
+QString IrcConnection::certificateRefusal(const QString& what) const {
+    const QSslCertificate peer = m_socket.peerCertificate();
+    QString text = QStringLiteral("The certificate of %1:%2 was refused: %3.").arg(m_server.host).arg(m_server.port).arg(what);
+    if (peer.isNull())
+        return text + QStringLiteral(" The server showed none.");
+    return text + QStringLiteral(" Its SHA-256 fingerprint is %1 (subject \"%2\", issued by \"%3\", valid until %4)."
+                                 " Not connecting again. To trust it, check that fingerprint with the network's"
+                                 " operators, then give its CA with --tls-ca or pin it with --tls-fingerprint.")
+                      .arg(fingerprintText(peer), peer.subjectDisplayName(), peer.issuerDisplayName(),
+                           peer.expiryDate().toString(Qt::ISODate));
+}
+
+void IrcConnection::registerNow() {
+    m_sasl = SaslStep::Off;
+    if (!m_server.saslUser.isEmpty()) {
+        // The server holds registration back until CAP END, after the login.
+        m_sasl = SaslStep::Listing;
+        m_offeredCaps.clear();
+        send(QStringLiteral("CAP"), {QStringLiteral("LS"), QStringLiteral("302")});
+    } else if (!m_server.password.isEmpty()) {
         send(QStringLiteral("PASS"), {m_server.password});
+    }
     send(QStringLiteral("NICK"), {m_nick});
     send(QStringLiteral("USER"), {m_server.user, QStringLiteral("0"), QStringLiteral("*"), m_server.realname});
+}
+
+void IrcConnection::handleCap(const IrcMessage& message) {
+    const QString step = message.params.value(1).toUpper();
+    const QStringList caps = message.params.value(message.params.size() - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (step == QLatin1StringView("LS") && m_sasl == SaslStep::Listing) {
+        m_offeredCaps += caps;
+        if (message.params.size() >= 4 && message.params[2] == QLatin1StringView("*"))
+            return; // more lines follow
+        for (const QString& cap : std::as_const(m_offeredCaps)) {
+            if (cap.section(QLatin1Char('='), 0, 0).compare(QLatin1StringView("sasl"), Qt::CaseInsensitive) != 0)
+                continue;
+            // "sasl=PLAIN,EXTERNAL" from servers that name their mechanisms.
+            const QString mechanisms = cap.section(QLatin1Char('='), 1);
+            if (!mechanisms.isEmpty() &&
+                !mechanisms.split(QLatin1Char(',')).contains(QLatin1StringView("PLAIN"), Qt::CaseInsensitive))
+                return saslFailed(QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(mechanisms));
+            m_sasl = SaslStep::Requested;
+            return send(QStringLiteral("CAP"), {QStringLiteral("REQ"), QStringLiteral("sasl")});
+        }
+        return saslFailed(QStringLiteral("The server offers no SASL login."));
+    }
+    if (step == QLatin1StringView("ACK") && m_sasl == SaslStep::Requested &&
+        caps.contains(QLatin1StringView("sasl"), Qt::CaseInsensitive)) {
+        m_sasl = SaslStep::Authenticating;
+        return send(QStringLiteral("AUTHENTICATE"), {QStringLiteral("PLAIN")});
+    }
+    if (step == QLatin1StringView("NAK") && m_sasl == SaslStep::Requested)
+        return saslFailed(QStringLiteral("The server refused to turn SASL on."));
+}
+
+void IrcConnection::sendSaslPlain() {
+    const QByteArray account = m_server.saslUser.toUtf8();
+    const QByteArray plain = account + '\0' + account + '\0' + m_server.password.toUtf8();
+    const QByteArray payload = plain.toBase64();
+    for (qsizetype at = 0; at < payload.size(); at += kSaslChunk)
+        send(QStringLiteral("AUTHENTICATE"), {QString::fromLatin1(payload.mid(at, kSaslChunk))});
+    // A last piece of full size would leave the server waiting for more.
+    if (payload.size() % kSaslChunk == 0)
+        send(QStringLiteral("AUTHENTICATE"), {QStringLiteral("+")});
+}
+
+void IrcConnection::saslFailed(const QString& why) {
+    if (m_sasl == SaslStep::Failed)
+        return;
+    m_sasl = SaslStep::Failed;
+    // The password goes by SASL or not at all: no PASS or NickServ on a guess.
+    giveUp(why);
+    quit(QStringLiteral("SASL login failed"));
+}
+
+void IrcConnection::giveUp(const QString& why) {
+    m_quitting = true;
+    m_retryTimer.stop();
+    m_connectTimer.stop();
+    m_listener.ircLog(QStringLiteral("* ") + why);
+    m_listener.ircGaveUp(why);
 }
 
 void IrcConnection::onDisconnected() {
@@ -147,6 +287,13 @@ void IrcConnection::handle(const IrcMessage& message) {
     }
     if (command == QLatin1StringView("PONG"))
         return;
+    if (command == QLatin1StringView("CAP"))
+        return handleCap(message);
+    if (command == QLatin1StringView("AUTHENTICATE")) {
+        if (m_sasl == SaslStep::Authenticating && first == QLatin1StringView("+"))
+            sendSaslPlain();
+        return;
+    }
     if (command.size() == 3 && command[0].isDigit())
         return handleNumeric(message);
     if (command == QLatin1StringView("PRIVMSG") || command == QLatin1StringView("NOTICE"))
@@ -215,6 +362,8 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
     const int number = message.command.toInt();
     switch (number) {
     case 1: // welcome
+        if (m_sasl != SaslStep::Off && m_sasl != SaslStep::LoggedIn)
+            return saslFailed(QStringLiteral("The server let this client in without the SASL login: it offers none."));
         m_connectTimer.stop();
         m_registered = true;
         m_retryMs = kFirstRetryMs;
@@ -225,6 +374,30 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
         return handleSupport(message.params.mid(1, message.params.size() - 2));
     case 353:
         return handleNames(message);
+    case 421: // unknown command
+        if (m_sasl == SaslStep::Listing && message.params.value(1).toUpper() == QLatin1StringView("CAP"))
+            return saslFailed(QStringLiteral("The server does not know CAP, so it offers no SASL login."));
+        break;
+    case 900: // logged in
+        return m_listener.ircLog(QStringLiteral("* ") + message.params.value(message.params.size() - 1));
+    case 903: // SASL login succeeded
+        if (m_sasl != SaslStep::Authenticating)
+            return;
+        m_sasl = SaslStep::LoggedIn;
+        m_listener.ircLog(QStringLiteral("* SASL login as %1 succeeded").arg(m_server.saslUser));
+        return send(QStringLiteral("CAP"), {QStringLiteral("END")});
+    case 902: // nick locked
+    case 904: // login failed
+    case 905: // message too long
+    case 906: // login aborted
+        if (m_sasl != SaslStep::Off)
+            return saslFailed(QStringLiteral("The SASL login as %1 was refused: %2")
+                                  .arg(m_server.saslUser, message.params.value(message.params.size() - 1)));
+        break;
+    case 908: // the mechanisms the server takes, when not the one asked for
+        if (m_sasl != SaslStep::Off)
+            return saslFailed(QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(message.params.value(1)));
+        break;
     case 432: // erroneous nickname
     case 433: // nickname in use
     case 436:

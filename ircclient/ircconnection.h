@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTcpSocket>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <optional>
@@ -19,8 +21,17 @@ struct IrcServer {
     /// The user name; the nick when empty.
     QString user;
     QString realname;
-    /// Sent with PASS when not empty.
+    /// The SASL PLAIN password of saslUser when that is set; otherwise sent with PASS when not
+    /// empty, which is how bouncers take "user/network:password".
     QString password;
+    /// The account to log in to by SASL PLAIN before registering; no SASL when empty.
+    QString saslUser;
+
+    /// TLS, with the server's certificate checked against the system's CA store, tlsCaCertificates
+    /// and the host name, or, when tlsPin is set, against that SHA-256 digest alone.
+    bool tls = false;
+    QList<QSslCertificate> tlsCaCertificates;
+    QByteArray tlsPin;
 };
 
 /// What the connection reports of the network to the client around it.
@@ -38,11 +49,15 @@ public:
     virtual void ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) = 0;
     /// A line for the client's log.
     virtual void ircLog(const QString& line) = 0;
+    /// The connection stopped for good, for a reason that connecting again cannot mend: the
+    /// server's certificate failed its check, or the SASL login was refused or is not offered.
+    virtual void ircGaveUp(const QString& why) = 0;
 };
 
-/// A client's connection to one IRC server: registration with nick fallbacks, PING and PONG, a
-/// reconnection after the link drops, and the channels this client is on with their members and
-/// their mode prefixes, kept up to date from NAMES, JOIN, PART, KICK, QUIT, NICK and MODE.
+/// A client's connection to one IRC server, plain or over TLS: a SASL login when asked for,
+/// registration with nick fallbacks, PING and PONG, a reconnection after the link drops (but not
+/// after a refused certificate or login), and the channels this client is on with their members
+/// and their mode prefixes, kept up to date from NAMES, JOIN, PART, KICK, QUIT, NICK and MODE.
 /// Nicks and channel names compare as the server's case mapping says (rfc1459 unless told).
 class IrcConnection final : public QObject {
 public:
@@ -95,6 +110,16 @@ private:
 
     void connectNow();
     void onConnected();
+    void onEncrypted();
+    void onSslErrors(const QList<QSslError>& errors);
+    /// What a failed certificate check says: what failed, and the fingerprint to pin it knowingly.
+    QString certificateRefusal(const QString& what) const;
+    void registerNow();
+    void handleCap(const IrcMessage& message);
+    void sendSaslPlain();
+    void saslFailed(const QString& why);
+    /// Logs why, reports it to the listener and turns off connecting again.
+    void giveUp(const QString& why);
     void onDisconnected();
     void onReadyRead();
     void onHeartbeat();
@@ -116,7 +141,7 @@ private:
 
     IrcServer m_server;
     IrcListener& m_listener;
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
     QTimer m_connectTimer;
     QTimer m_retryTimer;
     QTimer m_heartbeat;
@@ -131,6 +156,11 @@ private:
     QString m_nick;
     int m_nickTries = 0;
     QList<Channel> m_channels;
+
+    enum class SaslStep { Off, Listing, Requested, Authenticating, LoggedIn, Failed };
+    SaslStep m_sasl = SaslStep::Off;
+    /// The capabilities of a CAP LS reply that comes in several lines.
+    QStringList m_offeredCaps;
 
     // What the server says of itself in its ISUPPORT lines, with the usual values until it does.
     QString m_prefixModes = QStringLiteral("ov");

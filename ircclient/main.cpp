@@ -5,10 +5,12 @@
 #include "clientshell/quitonsignals.h"
 #include "clientshell/trafficlog.h"
 #include "ircclient/networkclient.h"
+#include "ircclient/tlsoptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSslSocket>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -83,12 +85,63 @@ int main(int argc, char** argv) {
         QStringLiteral("DIR"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     parser.addOptions({serverOption, serviceOption, logOption, nickOption, realnameOption, passwordOption,
                        downloadsOption});
+
+    // TLS and the SASL login.
+    const QCommandLineOption tlsOption(
+        QStringLiteral("tls"),
+        QStringLiteral("Connects over TLS (port 6697 unless --server names one); the server's certificate must "
+                       "pass the check against the system's CA store and the host name."));
+    const QCommandLineOption tlsCaOption(
+        QStringLiteral("tls-ca"), QStringLiteral("Trusts the CA certificate(s) in FILE (PEM or DER) too, for a server "
+                                                 "with a certificate of its network's own CA."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption tlsFingerprintOption(
+        QStringLiteral("tls-fingerprint"),
+        QStringLiteral("Accepts the server's certificate with this SHA-256 fingerprint (64 hex digits, colons "
+                       "allowed), and no other, whoever issued it."),
+        QStringLiteral("SHA256"));
+    const QCommandLineOption saslUserOption(
+        QStringLiteral("sasl-user"),
+        QStringLiteral("Logs in to ACCOUNT by SASL PLAIN with the password of --password-file, before registering; "
+                       "the password then never goes by PASS."),
+        QStringLiteral("ACCOUNT"));
+    parser.addOptions({tlsOption, tlsCaOption, tlsFingerprintOption, saslUserOption});
+
     parser.process(app);
     if (!parser.isSet(serverOption))
         return fail(QStringLiteral("--server HOST[:PORT] is needed; see --help"));
 
     irc::IrcServer server;
-    const auto address = parseServer(parser.value(serverOption), 6667);
+    server.tls = parser.isSet(tlsOption);
+    if (!server.tls && (parser.isSet(tlsCaOption) || parser.isSet(tlsFingerprintOption)))
+        return fail(QStringLiteral("--tls-ca and --tls-fingerprint are for TLS connections: add --tls"));
+    if (parser.isSet(tlsCaOption) && parser.isSet(tlsFingerprintOption))
+        return fail(QStringLiteral("--tls-ca and --tls-fingerprint do not go together: a pinned certificate is "
+                                   "accepted whoever issued it"));
+    if (server.tls && !QSslSocket::supportsSsl())
+        return fail(QStringLiteral("--tls: this system's Qt has no TLS support (%1)")
+                        .arg(QSslSocket::sslLibraryVersionString()));
+    if (parser.isSet(tlsCaOption)) {
+        QString error;
+        const auto certificates = irc::readCaCertificates(parser.value(tlsCaOption), &error);
+        if (!certificates)
+            return fail(QStringLiteral("--tls-ca ") + error);
+        server.tlsCaCertificates = *certificates;
+    }
+    if (parser.isSet(tlsFingerprintOption)) {
+        const auto pin = irc::parseFingerprint(parser.value(tlsFingerprintOption));
+        if (!pin)
+            return fail(QStringLiteral("--tls-fingerprint %1: expected a SHA-256 fingerprint, 64 hex digits")
+                            .arg(parser.value(tlsFingerprintOption)));
+        server.tlsPin = *pin;
+    }
+    server.saslUser = parser.value(saslUserOption);
+    if (parser.isSet(saslUserOption) && server.saslUser.isEmpty())
+        return fail(QStringLiteral("--sasl-user: an account name is needed"));
+    if (parser.isSet(saslUserOption) && !parser.isSet(passwordOption))
+        return fail(QStringLiteral("--sasl-user needs --password-file"));
+
+    const auto address = parseServer(parser.value(serverOption), server.tls ? 6697 : 6667);
     if (!address)
         return fail(QStringLiteral("--server %1: expected HOST[:PORT]").arg(parser.value(serverOption)));
     std::tie(server.host, server.port) = *address;
@@ -101,6 +154,8 @@ int main(int argc, char** argv) {
         if (!file.open(QIODevice::ReadOnly))
             return fail(file.fileName() + QStringLiteral(": ") + file.errorString());
         server.password = QString::fromUtf8(file.readLine()).trimmed();
+        if (!server.saslUser.isEmpty() && server.password.isEmpty())
+            return fail(file.fileName() + QStringLiteral(": no password on its first line, which SASL needs"));
     }
 
     shell::TrafficLog log;

@@ -2,6 +2,10 @@
 
 #include "ircclient/dccreceive.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
+
 namespace packhound::irc {
 
 namespace {
@@ -98,6 +102,15 @@ void NetworkClient::ircLog(const QString& line) {
     note(line);
 }
 
+void NetworkClient::ircGaveUp(const QString& why) {
+    // Nothing this running client could do mends a refused certificate or login, and a client
+    // that silently never connects looks like a slow network: the program ends, saying why where
+    // its user started it.
+    std::fprintf(stderr, "packhound-irc: %s\n", qPrintable(why));
+    std::fflush(stderr);
+    QCoreApplication::exit(1);
+}
+
 void NetworkClient::receiveFile(const QString& nick, const QString& argument) {
     QString error;
     const std::optional<DccOffer> offer = parseDccSend(argument, &error);
@@ -109,6 +122,7 @@ void NetworkClient::receiveFile(const QString& nick, const QString& argument) {
         return note(QStringLiteral("* DCC offer of \"%1\" from %2 ignored: no pack was asked of %2")
                         .arg(offer->fileName.left(300), nick));
     asked->erase(asked->begin());
+    // DCC stays plain TCP over a TLS server connection too: bots offer no TLS DCC.
     auto* transfer = new DccReceive(
         *offer, nick, m_downloadFolder, [this](const QString& line) { note(line); },
         [this, nick, offered = offer->fileName](bool ok, const QString& pathOrReason) {

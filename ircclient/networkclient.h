@@ -34,6 +34,7 @@ private:
     void ircQuit(const QString& nick) override;
     void ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) override;
     void ircLog(const QString& line) override;
+    void ircGaveUp(const QString& why) override;
 
     /// Sends a message or CTCP on the server, and remembers the packs it asks bots for.
     void serverMessage(const QString& target, const QString& text, bool asCtcp);

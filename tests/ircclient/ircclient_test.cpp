@@ -5,6 +5,7 @@
 #include "ircclient/dccreceive.h"
 #include "ircclient/ircconnection.h"
 #include "ircclient/ircmessage.h"
+#include "ircclient/tlsoptions.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QDir>
@@ -98,6 +99,7 @@ struct Recorder : IrcListener {
         events.push_back("ctcp " + str(nick) + ' ' + str(ctcp.command) + ' ' + str(ctcp.argument));
     }
     void ircLog(const QString& line) override { log.push_back(str(line)); }
+    void ircGaveUp(const QString& why) override { gaveUp = str(why); }
 
     bool logged(const std::string& part) const {
         return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
@@ -105,6 +107,7 @@ struct Recorder : IrcListener {
 
     std::vector<std::string> events;
     std::vector<std::string> log;
+    std::string gaveUp;
 };
 
 std::string join(const std::vector<std::string>& lines) {
@@ -186,8 +189,9 @@ TEST(IrcLineTest, NoTextCanEndTheLineOrMakeItTooLong) {
 
 class IrcConnectionTest : public ::testing::Test {
 protected:
-    void connectAs(const QString& nick, const QString& password = {}) {
+    void connectAs(const QString& nick, const QString& password = {}, const QString& saslUser = {}) {
         IrcServer server;
+        server.saslUser = saslUser;
         server.host = QStringLiteral("127.0.0.1");
         server.port = irc.port();
         server.nick = nick;
@@ -542,5 +546,187 @@ TEST_F(DccReceiveTest, FailedTransfersLeaveNothingBehind) {
         EXPECT_FALSE(succeeded);
         EXPECT_NE(result.find(c.reason), std::string::npos) << result;
         EXPECT_TRUE(files().isEmpty()) << str(files().join(QLatin1Char(' ')));
+    }
+}
+
+namespace {
+
+/// The SASL PLAIN message that the client sent in AUTHENTICATE pieces, decoded; "" when the pieces
+/// do not end as they must (a piece under 400 bytes, or "+" after a full one).
+std::string saslMessage(const std::vector<std::string>& pieces) {
+    QByteArray encoded;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        if (pieces[i] == "+")
+            return last && i > 0 && pieces[i - 1].size() == 400 ? QByteArray::fromBase64(encoded).toStdString() : "";
+        if (pieces[i].size() > 400 || (pieces[i].size() < 400) != last)
+            return "";
+        encoded += QByteArray::fromStdString(pieces[i]);
+    }
+    return QByteArray::fromBase64(encoded).toStdString();
+}
+
+} // namespace
+
+TEST_F(IrcConnectionTest, LogsInBySaslPlainInPiecesBeforeRegistering) {
+    struct Case {
+        const char* what;
+        QString password;
+        std::size_t pieces;
+    } cases[] = {
+        {"a short password", QStringLiteral("sesame"), 1},
+        // "acct\0acct\0" and 590 bytes make 600, 800 in base64: two full pieces and a "+".
+        {"a password that fills two pieces", QString(590, QLatin1Char('p')), 3},
+        {"a long password in UTF-8", QString(450, QChar(0x00e9)), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener = {};
+        connectAs(QStringLiteral("Seeker"), c.password, QStringLiteral("acct"));
+        EXPECT_EQ(irc.waitForLine("CAP"), "CAP LS 302");
+        irc.waitForLine("USER ");
+        // A CAP LS reply in several lines, with the mechanisms named as version 302 does.
+        irc.say(":irc.local CAP * LS * :multi-prefix away-notify");
+        irc.say(":irc.local CAP * LS :sasl=EXTERNAL,PLAIN account-tag");
+        EXPECT_EQ(irc.waitForLine("CAP"), "CAP REQ sasl");
+        irc.say(":irc.local CAP * ACK :sasl");
+        EXPECT_EQ(irc.waitForLine("AUTHENTICATE"), "AUTHENTICATE PLAIN");
+        irc.say("AUTHENTICATE +");
+        std::vector<std::string> pieces;
+        for (std::size_t i = 0; i < c.pieces; ++i)
+            pieces.push_back(irc.waitForLine("AUTHENTICATE ").substr(13));
+        EXPECT_EQ(saslMessage(pieces), std::string("acct\0acct\0", 10) + c.password.toStdString());
+        irc.say(":irc.local 900 Seeker Seeker!s@h acct :You are now logged in as acct");
+        irc.say(":irc.local 903 Seeker :SASL authentication successful");
+        EXPECT_EQ(irc.waitForLine("CAP"), "CAP END");
+        irc.say(":irc.local 001 Seeker :Welcome");
+        ASSERT_TRUE(waitUntil([&] { return connection->isRegistered(); }));
+
+        EXPECT_TRUE(std::none_of(irc.received.begin(), irc.received.end(),
+                                 [](const std::string& line) { return line.rfind("PASS", 0) == 0; }));
+        const std::string encoded = QByteArray::fromStdString(std::string(pieces.front())).left(20).toStdString();
+        for (const std::string& line : listener.log) {
+            EXPECT_EQ(line.find(c.password.left(6).toStdString()), std::string::npos) << line;
+            EXPECT_EQ(line.find(encoded), std::string::npos) << line;
+        }
+        EXPECT_TRUE(listener.logged("You are now logged in as acct"));
+        EXPECT_TRUE(listener.gaveUp.empty());
+        connection.reset();
+    }
+}
+
+TEST_F(IrcConnectionTest, AFailedOrMissingSaslLoginStopsWithoutTheirPasswordGoingAnotherWay) {
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> server; // after the client's CAP LS and USER
+        const char* reason;
+    } cases[] = {
+        {"a refused login",
+         {":irc.local CAP * LS :sasl", "ACK", "AUTHENTICATE +",
+          ":irc.local 904 Seeker :SASL authentication failed"},
+         "The SASL login as acct was refused: SASL authentication failed"},
+        {"mechanisms without PLAIN", {":irc.local CAP * LS :sasl=EXTERNAL"}, "takes EXTERNAL, not PLAIN"},
+        {"a server without sasl", {":irc.local CAP * LS :multi-prefix"}, "offers no SASL login"},
+        {"sasl refused by NAK", {":irc.local CAP * LS :sasl", ":irc.local CAP * NAK :sasl"}, "refused to turn SASL on"},
+        {"a server that does not know CAP", {":irc.local 421 * CAP :Unknown command"}, "does not know CAP"},
+        {"a server that ignores CAP", {":irc.local 001 Seeker :Welcome"}, "without the SASL login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener = {};
+        const std::size_t before = irc.received.size();
+        connectAs(QStringLiteral("Seeker"), QStringLiteral("sesame"), QStringLiteral("acct"));
+        irc.waitForLine("USER ");
+        for (const QByteArray& line : c.server) {
+            if (line == "ACK") {
+                irc.waitForLine("CAP REQ");
+                irc.say(":irc.local CAP * ACK :sasl");
+            } else {
+                if (line == "AUTHENTICATE +")
+                    irc.waitForLine("AUTHENTICATE PLAIN");
+                irc.say(line);
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !listener.gaveUp.empty(); }));
+        EXPECT_NE(listener.gaveUp.find(c.reason), std::string::npos) << listener.gaveUp;
+        EXPECT_TRUE(listener.logged(c.reason));
+        EXPECT_EQ(irc.waitForLine("QUIT"), "QUIT :SASL login failed");
+        // It stops for good: closed without a plan to connect again.
+        ASSERT_TRUE(waitUntil([&] { return listener.logged("* Disconnected"); }));
+        EXPECT_FALSE(listener.logged("connecting again"));
+        EXPECT_FALSE(connection->isRegistered());
+        for (std::size_t i = before; i < irc.received.size(); ++i) {
+            EXPECT_EQ(irc.received[i].rfind("PASS", 0), std::string::npos) << irc.received[i];
+            EXPECT_EQ(irc.received[i].find("NICKSERV"), std::string::npos) << irc.received[i];
+        }
+        connection.reset();
+    }
+}
+
+TEST(TlsOptionTest, FingerprintsAreSha256InHexWithOrWithoutColons) {
+    const QByteArray digest = QByteArray::fromHex("e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326");
+    const std::pair<const char*, bool> cases[] = {
+        {"E2:D1:26:72:A4:8A:E9:74:1F:E1:01:51:E6:B5:84:7C:48:22:29:9F:B2:DF:77:E0:FC:37:28:52:48:18:03:26", true},
+        {"e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326", true},
+        {"  e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326\n", true},
+        {"e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc372852481803", false}, // SHA-256 is 32 bytes
+        {"e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc3728524818032600", false},
+        {"g2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326", false},
+        {"E2 D1 26 72 A4 8A E9 74 1F E1 01 51 E6 B5 84 7C 48 22 29 9F B2 DF 77 E0 FC 37 28 52 48 18 03 26", false},
+        {"", false},
+    };
+    for (const auto& [text, valid] : cases) {
+        const std::optional<QByteArray> pin = parseFingerprint(QString::fromLatin1(text));
+        ASSERT_EQ(pin.has_value(), valid) << text;
+        if (pin) {
+            EXPECT_EQ(*pin, digest) << text;
+        }
+    }
+}
+
+TEST(TlsOptionTest, ACaFileIsReadAsPemOrDerAndAnythingElseIsAnError) {
+    // A self-signed CA certificate; openssl says its SHA-256 fingerprint is the one below.
+    const QByteArray pem = "-----BEGIN CERTIFICATE-----\n"
+                           "MIIBezCCASGgAwIBAgIUCJJCiZswxKsbhc4XkHjy1fRxZeIwCgYIKoZIzj0EAwIw\n"
+                           "EjEQMA4GA1UEAwwHY2EudGVzdDAgFw0yNjEyMTYxOTAxMzBaGA8yMTI2MTEyMjE5\n"
+                           "MDEzMFowEjEQMA4GA1UEAwwHY2EudGVzdDBZMBMGByqGSM49AgEGCCqGSM49AwEH\n"
+                           "A0IABGyztjtfx5Ao3Dzq4U7sUovRLeXdu/zKBIkWDA7P7vsm3qdhQk5eKi0aGZBd\n"
+                           "1Puwswb9nNQSC4T9/91L+p85krmjUzBRMB0GA1UdDgQWBBQ+gj8Nx5ieEFucKhAt\n"
+                           "0H6THNaxCzAfBgNVHSMEGDAWgBQ+gj8Nx5ieEFucKhAt0H6THNaxCzAPBgNVHRMB\n"
+                           "Af8EBTADAQH/MAoGCCqGSM49BAMCA0gAMEUCIBSMylyzhBClQihf9V/n7B3u5ggE\n"
+                           "GJpN21H6Ou+N91beAiEAtsH9FKpOAnevTugn1GHU6YAihJuJY8U1tUuLkf1+vqA=\n"
+                           "-----END CERTIFICATE-----\n";
+    const QByteArray der = QByteArray::fromBase64(pem.split('\n').mid(1, 8).join());
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& content) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    const struct {
+        QString path;
+        int certificates; // 0: refused
+        const char* error;
+    } cases[] = {
+        {write("ca.pem", pem), 1, ""},
+        {write("two.pem", "a comment\n" + pem + pem), 2, ""},
+        {write("ca.der", der), 1, ""},
+        {write("key.pem", "-----BEGIN PRIVATE KEY-----\nMIGHAgEA\n-----END PRIVATE KEY-----\n"), 0, "no certificate"},
+        {write("empty", ""), 0, "no certificate"},
+        {dir.filePath(QStringLiteral("missing")), 0, "missing: "},
+        {dir.path(), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(str(c.path));
+        QString error;
+        const std::optional<QList<QSslCertificate>> certificates = readCaCertificates(c.path, &error);
+        ASSERT_EQ(certificates ? certificates->size() : 0, c.certificates) << str(error);
+        if (!certificates) {
+            EXPECT_NE(str(error).find(c.error), std::string::npos) << str(error);
+            continue;
+        }
+        EXPECT_EQ(str(fingerprintText(certificates->front())),
+                  "E2:D1:26:72:A4:8A:E9:74:1F:E1:01:51:E6:B5:84:7C:48:22:29:9F:B2:DF:77:E0:FC:37:28:52:48:18:03:26");
     }
 }
