@@ -31,6 +31,11 @@ inline constexpr std::uint32_t kFlagAck = 0x8000;
 inline constexpr std::uint32_t kFlagBusy = 0x4000;
 inline constexpr std::uint32_t kNotProcessed = 0;
 
+/// The most data a poke carries. A client event is one IRC line (512 bytes) with its name and
+/// nick; a command line is shorter still. Anything near libdbus's limit on a received message
+/// (63 MiB) would cost the receiver its bus connection, so larger pokes are neither sent nor taken.
+inline constexpr qsizetype kMaxPokeBytes = 64 * 1024;
+
 /// Error codes of client transactions, with the values of the Windows library.
 namespace Error {
 inline constexpr std::uint32_t None = 0;

@@ -134,6 +134,10 @@ bool DdeInstance::poke(const DdeConversation& conversation, std::string_view ite
         m_lastError = dde::Error::NoConversation;
         return false;
     }
+    if (data.size() > dde::kMaxPokeBytes) {
+        m_lastError = dde::Error::NotProcessed;
+        return false;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(conversation.busName, dde::kObjectPath,
                                                        dde::kInterface, dde::kPokeMethod);
     call << conversation.topic << ddeNameToBus(item) << dde::kFormatText << data.toByteArray();

@@ -73,6 +73,9 @@ bool DdeServerObject::Connect(const QString& topic) {
 }
 
 uint DdeServerObject::Poke(const QString& topic, const QString& item, uint format, const QByteArray& data) {
+    // Refused here, on the helper thread, before it is copied to the instance's queue.
+    if (data.size() > dde::kMaxPokeBytes)
+        return dde::kNotProcessed;
     switch (admit()) {
     case Admission::Refused:
         return dde::kNotProcessed;

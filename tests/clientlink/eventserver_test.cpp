@@ -4,10 +4,14 @@
 #include "clientlink/dispatchingsink.h"
 #include "clientlink/eventserver.h"
 #include "dde/ddeconstants.h"
+#include "dde/ddename.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/clientlink/tapsink.h"
 #include "tests/support/signalwaiter.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -77,6 +81,31 @@ TEST_F(EventServerTest, EachPokeBecomesOneEventWithCutNamesAndTextUpToTheFirstNu
     }
     // Only the upper-case "IRCTEXT" with pack text reached the bot's intake.
     EXPECT_EQ(formatTree(sink.tree), "Zed|dcc\n  1\t#1 5x [1.1M] a.zip\n");
+}
+
+// A poke far beyond any event is refused on arrival, and one near libdbus's limit is not even sent:
+// one of about 63 MiB used to cost the receiver its bus connection for good.
+TEST_F(EventServerTest, APokeBeyond64KiBIsNotProcessedAndTheLinkGoesOn) {
+    sink.catalogue.addBot("#chan", "Zed|dcc");
+    QDBusMessage call = QDBusMessage::createMethodCall(ddeBusName(service), dde::kObjectPath, dde::kInterface,
+                                                       dde::kPokeMethod);
+    call << QStringLiteral("IRCTEXT") << QStringLiteral("Zed|dcc") << dde::kFormatText
+         << QByteArray(dde::kMaxPokeBytes + 1, 'x');
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 15000);
+    ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+    QDBusPendingReply<uint> reply = pending;
+    ASSERT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+    EXPECT_EQ(reply.value(), dde::kNotProcessed);
+
+    const auto tooLarge = peer.poke(service, "IRCTEXT", "Zed|dcc", std::string(dde::kMaxPokeBytes + 1, 'y'));
+    EXPECT_EQ(tooLarge.returned, 0);
+    EXPECT_EQ(tooLarge.error, dde::Error::NotProcessed);
+    EXPECT_TRUE(sink.events.empty());
+
+    const auto largest = peer.poke(service, "IRCTEXT", "Zed|dcc", "#1 5x [1.1M] " + std::string(dde::kMaxPokeBytes - 13, 'a'));
+    EXPECT_EQ(largest.returned, 1);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].text.size(), std::size_t(dde::kMaxPokeBytes));
 }
 
 TEST_F(EventServerTest, PokesBeforeTheSinkAcceptsAreAnsweredBusyAndReachNothing) {
