@@ -269,6 +269,32 @@ TEST_F(ClientSimTest, ANagOfABotThatAlwaysRefusesEndsInNagTtlAfterItsRetries) {
     EXPECT_EQ(std::vector<Event>(packhound.events.begin(), packhound.events.begin() + *end + 1), expected);
 }
 
+// Real bots refuse by notice, the simulated one by message: each refusal reaches Packhound once and
+// each makes the nag ask again. The client is off the server when the nag starts, so the first
+// refusal is the notice; the request it brings is refused by message, which ends the nag and still
+// brings one last request.
+TEST_F(ClientSimTest, ARefusalByNoticeAndOneByMessageEachArriveOnceAndEachAskAgain) {
+    loadScript(kAliasesAndScript);
+    await(control().SetConnected(false));
+    command("/pknag Busy|dcc #2 2 60");
+    await(control().SetConnected(true));
+    const QString byNotice = QStringLiteral("** Main queue of size 0 is Full, Try Again Later");
+    await(control().Say(QStringLiteral("Busy|dcc"), byNotice));
+    ASSERT_TRUE(packhound.waitForEvents(4));
+    // Whatever came twice would stand before this line.
+    await(control().Say(QStringLiteral("Zed|dcc"), QStringLiteral("last")));
+    ASSERT_TRUE(packhound.waitForEvents(5));
+    const Event byMessage{"IRCTEXT", "Busy|dcc", "** All slots full, Denied. Please try again later."};
+    const std::vector<Event> expected = {
+        {"IRCTEXT", "Busy|dcc", latin1(byNotice)},
+        byMessage,
+        {"NAGTTL", "Busy|dcc", ""},
+        byMessage,
+        {"IRCTEXT", "Zed|dcc", "last"},
+    };
+    EXPECT_EQ(packhound.events, expected);
+}
+
 TEST_F(ClientSimTest, StopnagEndsANagAtTheBotsNextRefusal) {
     loadScript(kAliasesAndScript);
     // Twenty retries ten minutes apart, scaled down to moments, would still take long.
