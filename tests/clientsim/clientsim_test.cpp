@@ -76,16 +76,19 @@ protected:
 
     /// Writes the script into the client's directory, as Packhound does, and has the client load it.
     void loadScript(const ScriptFormat& format) {
+        ASSERT_NO_FATAL_FAILURE(writeScript(format, QStringLiteral("PakHnd.ini")));
+        for (const std::string& line : format.load)
+            command(line);
+    }
+    void writeScript(const ScriptFormat& format, const QString& name) {
         const QString ini = QString::fromLatin1(ask("INIFILE"));
         const QByteArray script =
             readFile(QStringLiteral(CLIENTSIM_FIXTURES "/") + QLatin1StringView(format.fixture));
         ASSERT_FALSE(script.isEmpty());
-        QFile file(QFileInfo(ini.chopped(1)).dir().filePath(QStringLiteral("PakHnd.ini")));
+        QFile file(QFileInfo(ini.chopped(1)).dir().filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(script);
         file.close();
-        for (const std::string& line : format.load)
-            command(line);
     }
 };
 
@@ -293,6 +296,20 @@ TEST_F(ClientSimTest, ARefusalByNoticeAndOneByMessageEachArriveOnceAndEachAskAga
         {"IRCTEXT", "Zed|dcc", "last"},
     };
     EXPECT_EQ(packhound.events, expected);
+}
+
+// Of each loaded file only the first handler that matches runs, but every file has its turn: with
+// a second file loaded beside the script, a line arrives once from each.
+TEST_F(ClientSimTest, EachLoadedFileRunsItsFirstMatchingHandlerOnly) {
+    loadScript(kAliasesAndScript);
+    ASSERT_NO_FATAL_FAILURE(writeScript(kEvents, QStringLiteral("Older.ini")));
+    command("/LOAD -e Older.ini");
+    await(control().Message(QStringLiteral("Zed|dcc"), QStringLiteral("Please try again")));
+    await(control().Say(QStringLiteral("Zed|dcc"), QStringLiteral("last")));
+    ASSERT_TRUE(packhound.waitForEvents(4));
+    const Event again{"IRCTEXT", "Zed|dcc", "Please try again"};
+    const Event last{"IRCTEXT", "Zed|dcc", "last"};
+    EXPECT_EQ(packhound.events, (std::vector<Event>{again, again, last, last}));
 }
 
 TEST_F(ClientSimTest, StopnagEndsANagAtTheBotsNextRefusal) {
