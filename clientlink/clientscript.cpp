@@ -17,52 +17,61 @@ constexpr std::array<std::string_view, 5> kEventsFormat = {
     "n3=1:ON QUIT:/dde PakHnd IRCQUIT $nick",
 };
 
-// The nag aliases keep a bot's pack, retries and delay in client variables named after the bot;
-// the script re-requests on "try again" and reports the end of nags and of file gets.
-constexpr std::array<std::string_view, 43> kAliasesAndScriptFormat = {
-    "[aliases]",
-    "n0=/pknag {",
-    "n1= /set % $+ [ $$1 ] $+ _pack $$2",
-    "n2= /set % $+ [ $$1 ] $+ _ttl $$3",
-    "n3= /set % $+ [ $$1 ] $+ _tm $$4",
-    "n4= /pkrenag $$1 $$2",
-    "n5=}",
-    "n6=/pkrenag {",
-    "n7= /msg $$1 xdcc send $$2",
-    "n8=}",
-    "n9=/nag {",
-    "n10= /pknag $1 $2 20 180",
-    "n11=}",
-    "n12=/stopnag {",
-    "n13= /set % $+ [ $$1 ] $+ _ttl 1",
-    "n14=}",
-    "[script]",
-    "n0=on 1:NOTICE:*:*:/dde PakHnd IRCTEXT $nick $1-",
-    "n1=on 1:TEXT:*:*:/dde PakHnd IRCTEXT $nick $1-",
-    "n2=on 1:JOIN:#:/dde PakHnd IRCJOIN $nick $chan",
-    "n3=on 1:QUIT:/dde PakHnd IRCQUIT $nick",
-    "n4=on 1:TEXT:*try again*:*:{",
-    "n5= if ([ % $+ [ $nick ] $+ _ttl ] != $null) {",
-    "n6=  /timer 1 [ % $+ [ $nick ] $+ _tm ]  /pkrenag $nick [ % $+ [ $nick ] $+ _pack ]",
-    "n7=  /dec % $+ [ $nick ] $+ _ttl",
-    "n8=  if ([ % $+ [ $nick ] $+ _ttl ] == 0) {",
-    "n9=\t  /unset % $+ [ $nick ] $+ _ttl",
-    "n10=      /dde PakHnd NAGTTL $nick",
-    "n11=  }",
-    "n12= }",
-    "n13=}",
-    "n14=on 1:GETFAIL:*:{",
-    "n15= /unset % $+ [ $nick ] $+ _pack",
-    "n16= /unset % $+ [ $nick ] $+ _ttl",
-    "n17= /unset % $+ [ $nick ] $+ _tm",
-    "n18= /dde PakHnd FILEFAIL $nick",
-    "n19=}",
-    "n20=on 1:FILERCVD:*:{",
-    "n21= /unset % $+ [ $nick ] $+ _pack",
-    "n22= /unset % $+ [ $nick ] $+ _ttl",
-    "n23= /unset % $+ [ $nick ] $+ _tm",
-    "n24= /dde PakHnd FILEDONE $nick",
-    "n25=}",
+// The nag aliases keep a bot's pack, retries and delay in client variables named after the bot.
+constexpr std::array<std::string_view, 15> kAliases = {
+    "/pknag {",
+    " /set % $+ [ $$1 ] $+ _pack $$2",
+    " /set % $+ [ $$1 ] $+ _ttl $$3",
+    " /set % $+ [ $$1 ] $+ _tm $$4",
+    " /pkrenag $$1 $$2",
+    "}",
+    "/pkrenag {",
+    " /msg $$1 xdcc send $$2",
+    "}",
+    "/nag {",
+    " /pknag $1 $2 20 180",
+    "}",
+    "/stopnag {",
+    " /set % $+ [ $$1 ] $+ _ttl 1",
+    "}",
+};
+
+// What the script does when a line says "try again": it forwards the line, and when the bot is
+// nagged it re-requests after the delay and counts the retries down, reporting when they run out.
+// The client runs only the first handler of a file that matches a line, so this one stands before
+// the catch-alls and forwards the line itself; it is written once for messages and once for
+// notices, since real bots refuse by notice.
+constexpr std::array<std::string_view, 10> kNagBody = {
+    " /dde PakHnd IRCTEXT $nick $1-",
+    " if ([ % $+ [ $nick ] $+ _ttl ] != $null) {",
+    "  /timer 1 [ % $+ [ $nick ] $+ _tm ]  /pkrenag $nick [ % $+ [ $nick ] $+ _pack ]",
+    "  /dec % $+ [ $nick ] $+ _ttl",
+    "  if ([ % $+ [ $nick ] $+ _ttl ] == 0) {",
+    "\t  /unset % $+ [ $nick ] $+ _ttl",
+    "      /dde PakHnd NAGTTL $nick",
+    "  }",
+    " }",
+    "}",
+};
+
+// Every other line is forwarded as it is, and the end of a file get is reported.
+constexpr std::array<std::string_view, 16> kEventHandlers = {
+    "on 1:NOTICE:*:*:/dde PakHnd IRCTEXT $nick $1-",
+    "on 1:TEXT:*:*:/dde PakHnd IRCTEXT $nick $1-",
+    "on 1:JOIN:#:/dde PakHnd IRCJOIN $nick $chan",
+    "on 1:QUIT:/dde PakHnd IRCQUIT $nick",
+    "on 1:GETFAIL:*:{",
+    " /unset % $+ [ $nick ] $+ _pack",
+    " /unset % $+ [ $nick ] $+ _ttl",
+    " /unset % $+ [ $nick ] $+ _tm",
+    " /dde PakHnd FILEFAIL $nick",
+    "}",
+    "on 1:FILERCVD:*:{",
+    " /unset % $+ [ $nick ] $+ _pack",
+    " /unset % $+ [ $nick ] $+ _ttl",
+    " /unset % $+ [ $nick ] $+ _tm",
+    " /dde PakHnd FILEDONE $nick",
+    "}",
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -136,16 +145,32 @@ std::string scriptPathFor(std::string_view iniFileAnswer) {
 
 std::string clientScriptText(ScriptFormat format) {
     std::string text;
-    auto append = [&text](const auto& lines) {
-        for (std::string_view line : lines) {
-            text += line;
-            text += "\r\n";
-        }
+    auto append = [&text](std::string_view line) {
+        text += line;
+        text += "\r\n";
     };
-    if (format == ScriptFormat::Events)
-        append(kEventsFormat);
-    else
-        append(kAliasesAndScriptFormat);
+    if (format == ScriptFormat::Events) {
+        for (std::string_view line : kEventsFormat)
+            append(line);
+        return text;
+    }
+    // The client's own files number the lines of each section from 0.
+    int number = 0;
+    auto appendNumbered = [&](std::string_view line) {
+        append("n" + std::to_string(number++) + "=" + std::string(line));
+    };
+    append("[aliases]");
+    for (std::string_view line : kAliases)
+        appendNumbered(line);
+    append("[script]");
+    number = 0;
+    for (std::string_view event : {"TEXT", "NOTICE"}) {
+        appendNumbered("on 1:" + std::string(event) + ":*try again*:*:{");
+        for (std::string_view line : kNagBody)
+            appendNumbered(line);
+    }
+    for (std::string_view line : kEventHandlers)
+        appendNumbered(line);
     return text;
 }
 

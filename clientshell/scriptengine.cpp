@@ -310,20 +310,22 @@ void ScriptEngine::run(const QString& line) {
 }
 
 void ScriptEngine::fire(ScriptEvent event, const EventInfo& info) {
+    const bool textual = event == ScriptEvent::Text || event == ScriptEvent::Notice;
+    const auto matches = [&](const Handler& handler) {
+        if (handler.event != event)
+            return false;
+        if ((textual || event == ScriptEvent::GetFail || event == ScriptEvent::FileRcvd) &&
+            !wildcardMatch(handler.match, info.text))
+            return false;
+        return !(textual || event == ScriptEvent::Join) || targetMatches(handler.target, info.channel);
+    };
     // Copies, so that a handler may load or unload files while the others wait their turn.
     std::vector<std::vector<Statement>> bodies;
     for (const std::unique_ptr<Loaded>& loaded : m_loaded) {
-        for (const Handler& handler : loaded->handlers) {
-            if (handler.event != event)
-                continue;
-            const bool textual = event == ScriptEvent::Text || event == ScriptEvent::Notice;
-            if ((textual || event == ScriptEvent::GetFail || event == ScriptEvent::FileRcvd) &&
-                !wildcardMatch(handler.match, info.text))
-                continue;
-            if ((textual || event == ScriptEvent::Join) && !targetMatches(handler.target, info.channel))
-                continue;
-            bodies.push_back(handler.body);
-        }
+        // As in the client: the first matching handler of each file, and no other of that file.
+        const auto first = std::find_if(loaded->handlers.begin(), loaded->handlers.end(), matches);
+        if (first != loaded->handlers.end())
+            bodies.push_back(first->body);
     }
     for (const std::vector<Statement>& body : bodies) {
         Run run;

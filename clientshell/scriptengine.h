@@ -43,8 +43,8 @@ struct EventInfo {
 /// "[ ]" to evaluate first, if with == != < > <= >=, and the commands /set, /unset, /inc, /dec,
 /// /timer, /dde and /halt. Everything else is handed to the host as a command of the client's.
 ///
-/// Every handler whose event, text and target match runs, in the order the files were loaded and
-/// the lines stand.
+/// Of each loaded file, the first handler whose event, text and target match runs, and no other
+/// of that file; the files' handlers run in the order the files were loaded.
 class ScriptEngine {
 public:
     /// How a file is loaded: its [script] section as remote events (/LOAD -rs), its [aliases]
@@ -67,7 +67,7 @@ public:
 
     /// Runs a command line as the client runs a typed one: no evaluation of its words.
     void run(const QString& line);
-    /// Runs every matching handler of the event.
+    /// Runs the first matching handler of the event in each loaded file.
     void fire(ScriptEvent event, const EventInfo& info);
 
     QString variable(const QString& name) const;

@@ -159,7 +159,7 @@ void SimClient::botSend(Bot& from, int pack) {
     const QString file = packFileName(from.config.list, pack);
     switch (from.config.send.value(pack, SendOutcome::File)) {
     case SendOutcome::Busy:
-        // A refusal comes as a message: the script's nag listens to messages, not to notices.
+        // A refusal comes as a message, as some bots send it; real bots mostly refuse by notice.
         QTimer::singleShot(delay, this, [this, nick, text = from.config.busyText] {
             if (const Bot* b = bot(nick); b != nullptr && b->online)
                 message(nick, text);

@@ -224,8 +224,7 @@ package Packhound::NagBook {
         return ();
     }
 
-    # A message or notice from $nick. The script hears only messages, but real bots refuse by
-    # notice, so both count here.
+    # A message or notice from $nick. Real bots refuse by notice, so both count, as in the script.
     sub heard {
         my ($self, $nick, $text) = @_;
         my $key = Packhound::Bridge::irc_lower($nick);

@@ -76,16 +76,19 @@ protected:
 
     /// Writes the script into the client's directory, as Packhound does, and has the client load it.
     void loadScript(const ScriptFormat& format) {
+        ASSERT_NO_FATAL_FAILURE(writeScript(format, QStringLiteral("PakHnd.ini")));
+        for (const std::string& line : format.load)
+            command(line);
+    }
+    void writeScript(const ScriptFormat& format, const QString& name) {
         const QString ini = QString::fromLatin1(ask("INIFILE"));
         const QByteArray script =
             readFile(QStringLiteral(CLIENTSIM_FIXTURES "/") + QLatin1StringView(format.fixture));
         ASSERT_FALSE(script.isEmpty());
-        QFile file(QFileInfo(ini.chopped(1)).dir().filePath(QStringLiteral("PakHnd.ini")));
+        QFile file(QFileInfo(ini.chopped(1)).dir().filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(script);
         file.close();
-        for (const std::string& line : format.load)
-            command(line);
     }
 };
 
@@ -267,6 +270,46 @@ TEST_F(ClientSimTest, ANagOfABotThatAlwaysRefusesEndsInNagTtlAfterItsRetries) {
     std::vector<Event> expected(3, refusal);
     expected.push_back({"NAGTTL", "Busy|dcc", ""});
     EXPECT_EQ(std::vector<Event>(packhound.events.begin(), packhound.events.begin() + *end + 1), expected);
+}
+
+// Real bots refuse by notice, the simulated one by message: each refusal reaches Packhound once and
+// each makes the nag ask again. The client is off the server when the nag starts, so the first
+// refusal is the notice; the request it brings is refused by message, which ends the nag and still
+// brings one last request.
+TEST_F(ClientSimTest, ARefusalByNoticeAndOneByMessageEachArriveOnceAndEachAskAgain) {
+    loadScript(kAliasesAndScript);
+    await(control().SetConnected(false));
+    command("/pknag Busy|dcc #2 2 60");
+    await(control().SetConnected(true));
+    const QString byNotice = QStringLiteral("** Main queue of size 0 is Full, Try Again Later");
+    await(control().Say(QStringLiteral("Busy|dcc"), byNotice));
+    ASSERT_TRUE(packhound.waitForEvents(4));
+    // Whatever came twice would stand before this line.
+    await(control().Say(QStringLiteral("Zed|dcc"), QStringLiteral("last")));
+    ASSERT_TRUE(packhound.waitForEvents(5));
+    const Event byMessage{"IRCTEXT", "Busy|dcc", "** All slots full, Denied. Please try again later."};
+    const std::vector<Event> expected = {
+        {"IRCTEXT", "Busy|dcc", latin1(byNotice)},
+        byMessage,
+        {"NAGTTL", "Busy|dcc", ""},
+        byMessage,
+        {"IRCTEXT", "Zed|dcc", "last"},
+    };
+    EXPECT_EQ(packhound.events, expected);
+}
+
+// Of each loaded file only the first handler that matches runs, but every file has its turn: with
+// a second file loaded beside the script, a line arrives once from each.
+TEST_F(ClientSimTest, EachLoadedFileRunsItsFirstMatchingHandlerOnly) {
+    loadScript(kAliasesAndScript);
+    ASSERT_NO_FATAL_FAILURE(writeScript(kEvents, QStringLiteral("Older.ini")));
+    command("/LOAD -e Older.ini");
+    await(control().Message(QStringLiteral("Zed|dcc"), QStringLiteral("Please try again")));
+    await(control().Say(QStringLiteral("Zed|dcc"), QStringLiteral("last")));
+    ASSERT_TRUE(packhound.waitForEvents(4));
+    const Event again{"IRCTEXT", "Zed|dcc", "Please try again"};
+    const Event last{"IRCTEXT", "Zed|dcc", "last"};
+    EXPECT_EQ(packhound.events, (std::vector<Event>{again, again, last, last}));
 }
 
 TEST_F(ClientSimTest, StopnagEndsANagAtTheBotsNextRefusal) {
