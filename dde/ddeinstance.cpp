@@ -6,10 +6,12 @@
 #include "ddeserveradaptor.h"
 
 #include <QDBusError>
+#include <QDBusPendingCallWatcher>
 #include <QList>
 #include <QVariant>
 
 #include <atomic>
+#include <utility>
 
 namespace packhound {
 
@@ -41,11 +43,27 @@ std::uint32_t errorOfFailedCall(const QDBusMessage& reply, std::uint32_t timeout
 DdeInstance::DdeInstance(Callback callback, Options options)
     : m_callback(std::move(callback)), m_options(options), m_connection(QString()) {
     const std::uint32_t id = g_nextId.fetch_add(1);
-    m_connectionName = QStringLiteral("packhound-dde-%1").arg(id);
+    if (!open(id))
+        return;
+    m_id = id;
+    m_watchdog.setInterval(kWatchIntervalMs);
+    QObject::connect(&m_watchdog, &QTimer::timeout, this, &DdeInstance::watch);
+    m_watchdog.start();
+}
+
+DdeInstance::~DdeInstance() {
+    m_watchdog.stop();
+    if (m_server != nullptr)
+        withdrawAll();
+    close();
+}
+
+bool DdeInstance::open(std::uint32_t id) {
+    m_connectionName = QStringLiteral("packhound-dde-%1-%2").arg(id).arg(++m_generation);
     m_connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
     if (!m_connection.isConnected()) {
         QDBusConnection::disconnectFromBus(m_connectionName);
-        return;
+        return false;
     }
     m_server = new DdeServerObject(*this, m_connection, m_options.testFlag(Option::RefuseSelfConversations));
     new DdeServerAdaptor(m_server);
@@ -55,12 +73,11 @@ DdeInstance::DdeInstance(Callback callback, Options options)
     QObject::connect(&m_helper, &QThread::finished, m_server, &QObject::deleteLater);
     m_helper.start();
     m_connection.registerObject(dde::kObjectPath, m_server, QDBusConnection::ExportAdaptors);
-    m_id = id;
+    return true;
 }
 
-DdeInstance::~DdeInstance() {
+void DdeInstance::close() {
     if (m_server != nullptr) {
-        withdrawAll();
         m_connection.unregisterObject(dde::kObjectPath);
         m_helper.quit();
         m_helper.wait();
@@ -68,7 +85,57 @@ DdeInstance::~DdeInstance() {
     }
     // Callers still waiting on a call handed to this thread get the bus's "no reply" once the
     // connection is gone.
+    m_connection = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+void DdeInstance::watch() {
+    if (m_pinging)
+        return;
+    if (!m_connection.isConnected()) {
+        reopen();
+        return;
+    }
+    republish();
+    // A connection can stall for good without being closed: libdbus stops reading while a message
+    // larger than it will hold (63 MiB) waits, and every call then times out. The bus daemon
+    // answers a ping at once; two missed in a row mean the connection is lost.
+    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                       QStringLiteral("Ping"));
+    m_pinging = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(ping, kWatchTimeoutMs), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this, generation = m_generation](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         m_pinging = false;
+                         if (generation != m_generation)
+                             return;
+                         m_missedPings = answered->isError() ? m_missedPings + 1 : 0;
+                         if (m_missedPings >= kMaxMissedPings)
+                             reopen();
+                     });
+}
+
+void DdeInstance::reopen() {
+    // The stalled connection cannot release its names: they go with it when it closes.
+    m_lost.append(std::exchange(m_published, {}));
+    m_missedPings = 0;
+    close();
+    if (open(m_id))
+        republish();
+}
+
+void DdeInstance::republish() {
+    // Right after a new connection the bus may not yet have seen the old one close and still name
+    // it the owner; what is refused now is tried again at the next watch.
+    for (const QString& name : std::exchange(m_lost, {})) {
+        if (m_connection.registerService(name))
+            m_published.append(name);
+        else
+            m_lost.append(name);
+    }
 }
 
 bool DdeInstance::publish(std::string_view service) {
@@ -83,6 +150,7 @@ void DdeInstance::withdrawAll() {
     for (const QString& name : std::as_const(m_published))
         m_connection.unregisterService(name);
     m_published.clear();
+    m_lost.clear();
 }
 
 bool DdeInstance::isWaiting() {

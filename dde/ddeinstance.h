@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -72,8 +73,21 @@ public:
     /// thread to answer "busy" rather than queue a call that could not be served in time.
     static bool isWaiting();
 
+    /// How often the connection is checked, how long the bus may take to answer, and how many
+    /// answers may go missing before the connection is opened again and the names published anew.
+    static constexpr int kWatchIntervalMs = 5000;
+    static constexpr int kWatchTimeoutMs = 5000;
+    static constexpr int kMaxMissedPings = 2;
+
 private:
     friend class DdeServerObject;
+    bool open(std::uint32_t id);
+    void close();
+    /// Checks the connection without blocking; a lost or stalled one is opened again.
+    void watch();
+    void reopen();
+    /// Publishes again the names the last connection held.
+    void republish();
     /// Runs on the instance's thread: hands one admitted call to the callback and answers it.
     void serve(const QDBusMessage& call, const DdeTransaction& transaction);
     QDBusMessage transact(QDBusMessage call, int timeoutMs);
@@ -87,6 +101,12 @@ private:
     QThread m_helper;
     DdeServerObject* m_server = nullptr;
     QStringList m_published;
+    /// Names published on a connection that was lost, waiting to be published again.
+    QStringList m_lost;
+    QTimer m_watchdog;
+    int m_generation = 0;
+    bool m_pinging = false;
+    int m_missedPings = 0;
     std::uint32_t m_lastError = 0;
     int m_callbackDepth = 0;
 };
