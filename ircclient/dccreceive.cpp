@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,30 +54,6 @@ std::optional<std::pair<QString, QStringList>> dccNameAndWords(const QString& ar
         rest = end < 0 ? QString() : rest.mid(end);
     }
     return std::pair{name, rest.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
-}
-
-/// Tries the name, then "stem (1).ext", "stem (2).ext", ...: `take` makes the file under a path
-/// and fails when the path is taken. The path taken, or none with the reason.
-std::optional<QString> takeUniqueName(const QString& folder, const QString& name, QString* error,
-                                      const std::function<bool(const QString& path, QString* error)>& take) {
-    const QDir dir(folder);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 0; n < 1000; ++n) {
-        const QString candidate =
-            dir.filePath(n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension));
-        if (take(candidate, error))
-            return candidate;
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return std::nullopt;
-    }
-    *error = QStringLiteral("too many files named like %1").arg(name);
-    return std::nullopt;
-}
-
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -168,34 +143,34 @@ QString safeFileName(const QString& offered) {
     return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
-std::optional<QString> createUniqueFile(const QString& folder, const QString& name, QString* error) {
-    return takeUniqueName(folder, name, error, [](const QString& path, QString* why) {
-        QFile file(path);
-        // NewOnly creates or fails, and never follows a link left under the name.
-        const bool created = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        *why = file.errorString();
-        return created;
-    });
-}
-
 std::optional<QString> moveToUniqueName(const QString& from, const QString& folder, const QString& name,
                                         QString* error) {
     const QByteArray source = QFile::encodeName(from);
-    return takeUniqueName(folder, name, error, [&](const QString& path, QString* why) {
-        const QByteArray target = QFile::encodeName(path);
+    const QDir dir(folder);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate =
+            dir.filePath(n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension));
+        const QByteArray target = QFile::encodeName(candidate);
         // Neither replaces what is there, a link included. A hard link is the way on file systems
         // that cannot rename without replacing.
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-            return true;
+            return candidate;
         if (errno == EINVAL || errno == ENOSYS) {
             if (::link(source.constData(), target.constData()) == 0) {
                 ::unlink(source.constData());
-                return true;
+                return candidate;
             }
         }
-        *why = systemError();
-        return false;
-    });
+        if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+    }
+    *error = QStringLiteral("too many files named like %1").arg(name);
+    return std::nullopt;
 }
 
 QString partialFileName(const QString& offered, const QString& nick) {

@@ -42,12 +42,9 @@ std::optional<DccAccept> parseDccAccept(const QString& argument, QString* error)
 /// dots, not empty and not too long for a file system.
 QString safeFileName(const QString& offered);
 
-/// Creates a new file in the folder for the name, adding " (1)", " (2)", ... before the extension
-/// while the name is taken: an existing file is never opened. None when nothing could be created.
-std::optional<QString> createUniqueFile(const QString& folder, const QString& name, QString* error);
-
-/// Moves the file into the folder under the name, numbered as createUniqueFile numbers it: an
-/// existing file or link is never replaced. The new path, or none with the reason.
+/// Moves the file into the folder under the name, adding " (1)", " (2)", ... before the extension
+/// while the name is taken: an existing file or link is never replaced. The new path, or none with
+/// the reason.
 std::optional<QString> moveToUniqueName(const QString& from, const QString& folder, const QString& name,
                                         QString* error);
 

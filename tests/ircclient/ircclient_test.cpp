@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -407,7 +408,7 @@ TEST(DccOfferTest, OfferedNamesBecomePlainFileNames) {
     EXPECT_LE(safeFileName(QString(300, QChar(0x00e9))).toUtf8().size(), 200);
 }
 
-TEST(DccOfferTest, ExistingFilesAndLinksAreNeverOpened) {
+TEST(DccOfferTest, ACompleteFileNeverReplacesAFileOrALinkUnderItsName) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile kept(dir.filePath(QStringLiteral("a.zip")));
@@ -417,16 +418,30 @@ TEST(DccOfferTest, ExistingFilesAndLinksAreNeverOpened) {
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("a (1).zip"))));
+    const auto complete = [&](const QString& name) {
+        const QString from = dir.filePath(QStringLiteral("partial"));
+        QFile file(from);
+        file.open(QIODevice::WriteOnly);
+        file.write(name.toUtf8());
+        file.close();
+        QString error;
+        const std::optional<QString> path = moveToUniqueName(from, dir.path(), name, &error);
+        EXPECT_FALSE(QFile::exists(from));
+        return path.value_or(QStringLiteral("failed: ") + error);
+    };
 
-    QString error;
-    EXPECT_EQ(createUniqueFile(dir.path(), QStringLiteral("a.zip"), &error), dir.filePath(QStringLiteral("a (2).zip")));
-    EXPECT_EQ(createUniqueFile(dir.path(), QStringLiteral("a.zip"), &error), dir.filePath(QStringLiteral("a (3).zip")));
-    EXPECT_EQ(createUniqueFile(dir.path(), QStringLiteral("noext"), &error), dir.filePath(QStringLiteral("noext")));
-    EXPECT_EQ(createUniqueFile(dir.path(), QStringLiteral("noext"), &error), dir.filePath(QStringLiteral("noext (1)")));
+    EXPECT_EQ(complete(QStringLiteral("a.zip")), dir.filePath(QStringLiteral("a (2).zip")));
+    EXPECT_EQ(complete(QStringLiteral("a.zip")), dir.filePath(QStringLiteral("a (3).zip")));
+    EXPECT_EQ(complete(QStringLiteral("noext")), dir.filePath(QStringLiteral("noext")));
+    EXPECT_EQ(complete(QStringLiteral("noext")), dir.filePath(QStringLiteral("noext (1)")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep me");
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a (1).zip"))).isSymLink());
     EXPECT_FALSE(QFile::exists(target)) << "the link was followed";
-    EXPECT_FALSE(createUniqueFile(dir.filePath(QStringLiteral("missing")), QStringLiteral("x"), &error));
+
+    QString error;
+    EXPECT_FALSE(moveToUniqueName(dir.filePath(QStringLiteral("noext")), dir.filePath(QStringLiteral("missing")),
+                                  QStringLiteral("x"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
