@@ -51,7 +51,9 @@ protected:
     /// Selects the pack and presses Get, without waiting for the file.
     void clickGet(int number) {
         control<QTreeWidget>(*window, TreeId)->setCurrentItem(packRow(number));
-        control<QPushButton>(*window, GetId)->click();
+        auto* get = control<QPushButton>(*window, GetId);
+        ASSERT_TRUE(get->isEnabled());
+        get->click();
     }
 
     /// Has the bot send the pack at full speed from now on, through its admin command.
@@ -70,7 +72,8 @@ protected:
 
 TEST_F(ResumeTest, AGetBrokenByAKilledClientResumesAfterARestartAndEndsWithTheBotsBytes) {
     ASSERT_TRUE(tickUntil([&] { return window->client()->isConnected(); }, 20000)) << clientLogText();
-    ASSERT_TRUE(tickUntil([&] { return packRow(kBigPack) != nullptr; }, 60000)) << treeText() << clientLogText();
+    ASSERT_TRUE(tickUntil([&] { return treeText().find("Total Offered") != std::string::npos; }, 60000))
+        << treeText() << clientLogText();
     const QString name = packFile(kBigPack);
     const QByteArray bytes = offered(name);
     ASSERT_EQ(bytes.size(), kBigFileKb * 1024);
@@ -78,7 +81,7 @@ TEST_F(ResumeTest, AGetBrokenByAKilledClientResumesAfterARestartAndEndsWithTheBo
     const QString partial = QDir(downloads()).filePath(name + QLatin1Char('.') + bot.toCaseFolded() +
                                                        QStringLiteral(".part"));
 
-    clickGet(kBigPack);
+    ASSERT_NO_FATAL_FAILURE(clickGet(kBigPack));
     ASSERT_TRUE(tickUntil([&] { return QFileInfo(partial).size() > 0; }, 60000)) << clientLogText();
     client->kill();
     const QByteArray before = readFile(partial).value_or(QByteArray());
