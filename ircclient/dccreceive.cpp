@@ -29,8 +29,8 @@ QString sizeText(quint64 bytes) {
 }
 
 /// The file name and the words after it of "KIND name words...", the name perhaps in quotes.
-std::optional<std::pair<QString, QStringList>> dccNameAndWords(const QString& argument, QLatin1StringView kind,
-                                                               QString* error) {
+std::optional<std::pair<QString, QStringList>> dccNameAndWords(const QString& argument,
+                                                               QLatin1StringView kind, QString* error) {
     QString rest = argument.trimmed();
     const qsizetype space = rest.indexOf(QLatin1Char(' '));
     if (space < 0 || rest.left(space).compare(kind, Qt::CaseInsensitive) != 0) {
@@ -174,19 +174,22 @@ std::optional<QString> moveToUniqueName(const QString& from, const QString& fold
 }
 
 QString partialFileName(const QString& offered, const QString& nick) {
-    return QStringLiteral("%1.%2.part").arg(safeFileName(offered), safeFileName(nick.toCaseFolded()).left(40));
+    return QStringLiteral("%1.%2.part")
+        .arg(safeFileName(offered), safeFileName(nick.toCaseFolded()).left(40));
 }
 
 DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Finished finished, Ask ask)
     : m_offer(std::move(offer)), m_nick(std::move(nick)), m_folder(std::move(folder)),
-      m_name(safeFileName(m_offer.fileName)), m_partialPath(QDir(m_folder).filePath(partialFileName(m_offer.fileName, m_nick))),
+      m_name(safeFileName(m_offer.fileName)),
+      m_partialPath(QDir(m_folder).filePath(partialFileName(m_offer.fileName, m_nick))),
       m_log(std::move(log)), m_finished(std::move(finished)), m_ask(std::move(ask)) {
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         if (m_resumeAt > 0) {
-            m_log(QStringLiteral("* DCC %1 from %2: no answer to the resume request within %3 s, starting anew")
-                      .arg(m_name, m_nick)
-                      .arg(m_resumeTimeoutMs / 1000));
+            m_log(
+                QStringLiteral("* DCC %1 from %2: no answer to the resume request within %3 s, starting anew")
+                    .arg(m_name, m_nick)
+                    .arg(m_resumeTimeoutMs / 1000));
             return startAnew();
         }
         fail(m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("nothing arrived for %1 s")
@@ -234,7 +237,8 @@ bool DccReceive::start() {
     struct stat info = {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
         ::close(fd);
-    else if (fd >= 0 && !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+    else if (fd >= 0 &&
+             !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
         ::close(fd);
     const quint64 have = m_file.isOpen() ? static_cast<quint64>(info.st_size) : 0;
 
@@ -290,7 +294,9 @@ bool DccReceive::accept(const DccAccept& accept) {
         return true;
     }
     if (accept.position != m_resumeAt) {
-        fail(QStringLiteral("the sender accepted a resume at %1, not at %2 as asked").arg(accept.position).arg(m_resumeAt));
+        fail(QStringLiteral("the sender accepted a resume at %1, not at %2 as asked")
+                 .arg(accept.position)
+                 .arg(m_resumeAt));
         return true;
     }
     m_log(QStringLiteral("* DCC %1 from %2: resuming at %3").arg(m_name, m_nick, sizeText(m_resumeAt)));
@@ -310,7 +316,8 @@ void DccReceive::onReadyRead() {
     m_watchdog.start(kStallTimeoutMs);
     // Bytes past the offered size mean the offer or the sender is wrong: none of it is kept.
     if (static_cast<quint64>(data.size()) > m_offer.size - m_received)
-        return fail(QStringLiteral("the sender sent more than the %1 it offered").arg(sizeText(m_offer.size)), false);
+        return fail(QStringLiteral("the sender sent more than the %1 it offered").arg(sizeText(m_offer.size)),
+                    false);
     if (m_file.write(data) != data.size())
         return fail(QStringLiteral("cannot write %1: %2").arg(m_partialPath, m_file.errorString()));
     m_received += static_cast<quint64>(data.size());
@@ -363,7 +370,8 @@ void DccReceive::succeed() {
     if (!path) {
         // The bytes are all there: the partial stays, and says so.
         m_done = false;
-        return fail(QStringLiteral("cannot name the file %1 (it stays as %2): %3").arg(m_name, m_partialPath, error));
+        return fail(
+            QStringLiteral("cannot name the file %1 (it stays as %2): %3").arg(m_name, m_partialPath, error));
     }
     const double seconds = std::max<qint64>(m_started.elapsed(), 1) / 1000.0;
     m_log(QStringLiteral("* DCC %1 from %2: received %3 in %4 s into %5")

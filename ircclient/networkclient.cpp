@@ -118,10 +118,12 @@ void NetworkClient::receiveFile(const QString& nick, const QString& argument) {
     // Two transfers into one partial would write over each other.
     const QString partial = QDir(m_downloadFolder).filePath(partialFileName(offer->fileName, nick));
     const QList<DccReceive*> running = findChildren<DccReceive*>(Qt::FindDirectChildrenOnly);
-    if (std::any_of(running.begin(), running.end(),
-                    [&](const DccReceive* other) { return other->isActive() && other->partialPath() == partial; }))
-        return note(QStringLiteral("* DCC offer of \"%1\" from %2 ignored: the same file from %2 is still arriving")
-                        .arg(offer->fileName.left(300), nick));
+    if (std::any_of(running.begin(), running.end(), [&](const DccReceive* other) {
+            return other->isActive() && other->partialPath() == partial;
+        }))
+        return note(
+            QStringLiteral("* DCC offer of \"%1\" from %2 ignored: the same file from %2 is still arriving")
+                .arg(offer->fileName.left(300), nick));
     asked->erase(asked->begin());
     auto* transfer = new DccReceive(
         *offer, nick, m_downloadFolder, [this](const QString& line) { note(line); },
@@ -146,7 +148,9 @@ void NetworkClient::resumeAccepted(const QString& nick, const QString& argument)
         if (same(transfer->nick(), nick) && transfer->accept(*accept))
             return;
     }
-    note(QStringLiteral("* DCC ACCEPT from %1 ignored: no resume was asked of %1 on port %2").arg(nick).arg(accept->port));
+    note(QStringLiteral("* DCC ACCEPT from %1 ignored: no resume was asked of %1 on port %2")
+             .arg(nick)
+             .arg(accept->port));
 }
 
 } // namespace packhound::irc

@@ -38,9 +38,9 @@ protected:
 
     void startClient() {
         client = std::make_unique<IrcClientProcess>(
-            QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:") + port, QStringLiteral("--nick"),
-                        QStringLiteral("Seeker"), QStringLiteral("--downloads"), downloads(), QStringLiteral("--log"),
-                        clientLog()});
+            QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:") + port,
+                        QStringLiteral("--nick"), QStringLiteral("Seeker"), QStringLiteral("--downloads"),
+                        downloads(), QStringLiteral("--log"), clientLog()});
         ASSERT_TRUE(client->isReady()) << client->errors().toStdString();
     }
 
@@ -62,8 +62,9 @@ protected:
         QByteArray heard;
         if (!registerUser(admin, "Keeper", heard))
             return false;
-        admin.write("PRIVMSG " + bot.toUtf8() + " :admin " + network->values[QStringLiteral("ADMIN_PASSWORD")].toUtf8() +
-                    " CHMAXS " + QByteArray::number(pack) + " 0\r\n");
+        admin.write("PRIVMSG " + bot.toUtf8() + " :admin " +
+                    network->values[QStringLiteral("ADMIN_PASSWORD")].toUtf8() + " CHMAXS " +
+                    QByteArray::number(pack) + " 0\r\n");
         return waitUntil([&] { return (heard += admin.readAll()).contains("CHMAXS: [Pack"); }, 10000);
     }
 
@@ -78,8 +79,8 @@ TEST_F(ResumeTest, AGetBrokenByAKilledClientResumesAfterARestartAndEndsWithTheBo
     const QByteArray bytes = offered(name);
     ASSERT_EQ(bytes.size(), kBigFileKb * 1024);
     const QString final = QDir(downloads()).filePath(name);
-    const QString partial = QDir(downloads()).filePath(name + QLatin1Char('.') + bot.toCaseFolded() +
-                                                       QStringLiteral(".part"));
+    const QString partial =
+        QDir(downloads()).filePath(name + QLatin1Char('.') + bot.toCaseFolded() + QStringLiteral(".part"));
 
     ASSERT_NO_FATAL_FAILURE(clickGet(kBigPack));
     ASSERT_TRUE(tickUntil([&] { return QFileInfo(partial).size() > 0; }, 60000)) << clientLogText();

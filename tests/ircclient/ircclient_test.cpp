@@ -440,8 +440,8 @@ TEST(DccOfferTest, ACompleteFileNeverReplacesAFileOrALinkUnderItsName) {
     EXPECT_FALSE(QFile::exists(target)) << "the link was followed";
 
     QString error;
-    EXPECT_FALSE(moveToUniqueName(dir.filePath(QStringLiteral("noext")), dir.filePath(QStringLiteral("missing")),
-                                  QStringLiteral("x"), &error));
+    EXPECT_FALSE(moveToUniqueName(dir.filePath(QStringLiteral("noext")),
+                                  dir.filePath(QStringLiteral("missing")), QStringLiteral("x"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -665,15 +665,17 @@ TEST_F(DccReceiveTest, ABrokenGetResumesWhereItStoppedAndTakesItsNameOnlyAtTheEn
     const QPointer<DccReceive> transfer = begin(sender.offer(QStringLiteral("file.bin"), size));
     ASSERT_TRUE(transfer);
     EXPECT_EQ(asked, (std::vector<std::string>{"DCC RESUME file.bin " + std::to_string(sender.port()) + ' ' +
-                                                std::to_string(half.size())}));
+                                               std::to_string(half.size())}));
     EXPECT_EQ(sender.connections, 0) << "no connection before the sender accepts";
 
     // What is not this transfer's accept changes nothing.
-    EXPECT_FALSE(transfer->accept({static_cast<quint16>(sender.port() + 1), static_cast<quint64>(half.size())}));
+    EXPECT_FALSE(
+        transfer->accept({static_cast<quint16>(sender.port() + 1), static_cast<quint64>(half.size())}));
     EXPECT_FALSE(transfer->accept({0, static_cast<quint64>(half.size())}));
     ASSERT_TRUE(transfer->accept({sender.port(), static_cast<quint64>(half.size())}));
     // Acks count the whole file, not what this connection brought.
-    ASSERT_TRUE(waitUntil([&] { return !sender.acks.empty() && sender.acks.back() == quint32(half.size() + 1000); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !sender.acks.empty() && sender.acks.back() == quint32(half.size() + 1000); }));
     EXPECT_GT(sender.acks.front(), quint32(half.size()));
     EXPECT_EQ(files(), (QStringList{QStringLiteral("file.bin"), QStringLiteral("file.bin.pack|dcc.part")}))
         << "named while it is not complete";
