@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (const std::optional<Ctcp> ctcp = parseCtcp(message->params.value(1))) {
             QString error;
+            (void)parseDccAccept(ctcp->argument, &error);
             if (const std::optional<DccOffer> offer = parseDccSend(ctcp->argument, &error)) {
                 const QString name = safeFileName(offer->fileName);
                 if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))

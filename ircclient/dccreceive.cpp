@@ -7,7 +7,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace packhound::irc {
 
@@ -22,31 +28,43 @@ QString sizeText(quint64 bytes) {
                                            1, QLocale::DataSizeTraditionalFormat);
 }
 
-} // namespace
-
-std::optional<DccOffer> parseDccSend(const QString& argument, QString* error) {
+/// The file name and the words after it of "KIND name words...", the name perhaps in quotes.
+std::optional<std::pair<QString, QStringList>> dccNameAndWords(const QString& argument,
+                                                               QLatin1StringView kind, QString* error) {
     QString rest = argument.trimmed();
     const qsizetype space = rest.indexOf(QLatin1Char(' '));
-    if (space < 0 || rest.left(space).compare(QLatin1StringView("SEND"), Qt::CaseInsensitive) != 0) {
-        *error = QStringLiteral("not a file offer");
+    if (space < 0 || rest.left(space).compare(kind, Qt::CaseInsensitive) != 0) {
+        *error = kind == QLatin1StringView("SEND") ? QStringLiteral("not a file offer")
+                                                   : QStringLiteral("not a DCC %1").arg(kind);
         return std::nullopt;
     }
     rest = rest.mid(space + 1).trimmed();
-    DccOffer offer;
+    QString name;
     if (rest.startsWith(QLatin1Char('"'))) {
         const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
         if (close < 0) {
             *error = QStringLiteral("the file name has no closing quote");
             return std::nullopt;
         }
-        offer.fileName = rest.mid(1, close - 1);
+        name = rest.mid(1, close - 1);
         rest = rest.mid(close + 1);
     } else {
         const qsizetype end = rest.indexOf(QLatin1Char(' '));
-        offer.fileName = rest.left(end < 0 ? rest.size() : end);
+        name = rest.left(end < 0 ? rest.size() : end);
         rest = end < 0 ? QString() : rest.mid(end);
     }
-    const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::pair{name, rest.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+}
+
+} // namespace
+
+std::optional<DccOffer> parseDccSend(const QString& argument, QString* error) {
+    const auto nameAndWords = dccNameAndWords(argument, QLatin1StringView("SEND"), error);
+    if (!nameAndWords)
+        return std::nullopt;
+    const auto& [name, words] = *nameAndWords;
+    DccOffer offer;
+    offer.fileName = name;
     if (words.size() < 3) {
         *error = QStringLiteral("an address, a port and a size are needed");
         return std::nullopt;
@@ -77,6 +95,35 @@ std::optional<DccOffer> parseDccSend(const QString& argument, QString* error) {
     return offer;
 }
 
+std::optional<DccAccept> parseDccAccept(const QString& argument, QString* error) {
+    const auto nameAndWords = dccNameAndWords(argument, QLatin1StringView("ACCEPT"), error);
+    if (!nameAndWords)
+        return std::nullopt;
+    const QStringList& words = nameAndWords->second;
+    if (words.size() < 2) {
+        *error = QStringLiteral("a port and a position are needed");
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint port = words[0].toUInt(&ok);
+    if (!ok || port > 65535) {
+        *error = QStringLiteral("\"%1\" is not a port").arg(words[0].left(64));
+        return std::nullopt;
+    }
+    if (port == 0 || words.size() > 2) {
+        *error = QStringLiteral("passive resumes are not taken");
+        return std::nullopt;
+    }
+    DccAccept accept;
+    accept.port = static_cast<quint16>(port);
+    accept.position = words[1].toULongLong(&ok);
+    if (!ok) {
+        *error = QStringLiteral("\"%1\" is not a position").arg(words[1].left(64));
+        return std::nullopt;
+    }
+    return accept;
+}
+
 QString safeFileName(const QString& offered) {
     QString name = offered;
     const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
@@ -96,19 +143,29 @@ QString safeFileName(const QString& offered) {
     return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
-std::optional<QString> createUniqueFile(const QString& folder, const QString& name, QString* error) {
+std::optional<QString> moveToUniqueName(const QString& from, const QString& folder, const QString& name,
+                                        QString* error) {
+    const QByteArray source = QFile::encodeName(from);
     const QDir dir(folder);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 0; n < 1000; ++n) {
-        const QString candidate = n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
-        QFile file(dir.filePath(candidate));
-        // NewOnly creates or fails, and never follows a link left under the name.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return file.fileName();
-        if (!file.exists() && !QFileInfo(file.fileName()).isSymLink()) {
-            *error = file.errorString();
+        const QString candidate =
+            dir.filePath(n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension));
+        const QByteArray target = QFile::encodeName(candidate);
+        // Neither replaces what is there, a link included. A hard link is the way on file systems
+        // that cannot rename without replacing.
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return candidate;
+        if (errno == EINVAL || errno == ENOSYS) {
+            if (::link(source.constData(), target.constData()) == 0) {
+                ::unlink(source.constData());
+                return candidate;
+            }
+        }
+        if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
             return std::nullopt;
         }
     }
@@ -116,22 +173,36 @@ std::optional<QString> createUniqueFile(const QString& folder, const QString& na
     return std::nullopt;
 }
 
-DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Finished finished)
-    : m_offer(std::move(offer)), m_nick(std::move(nick)), m_folder(std::move(folder)), m_log(std::move(log)),
-      m_finished(std::move(finished)) {
+QString partialFileName(const QString& offered, const QString& nick) {
+    return QStringLiteral("%1.%2.part")
+        .arg(safeFileName(offered), safeFileName(nick.toCaseFolded()).left(40));
+}
+
+DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Finished finished, Ask ask)
+    : m_offer(std::move(offer)), m_nick(std::move(nick)), m_folder(std::move(folder)),
+      m_name(safeFileName(m_offer.fileName)),
+      m_partialPath(QDir(m_folder).filePath(partialFileName(m_offer.fileName, m_nick))),
+      m_log(std::move(log)), m_finished(std::move(finished)), m_ask(std::move(ask)) {
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        if (m_resumeAt > 0) {
+            m_log(
+                QStringLiteral("* DCC %1 from %2: no answer to the resume request within %3 s, starting anew")
+                    .arg(m_name, m_nick)
+                    .arg(m_resumeTimeoutMs / 1000));
+            return startAnew();
+        }
         fail(m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("nothing arrived for %1 s")
                                                                         .arg(kStallTimeoutMs / 1000)
                                                                   : QStringLiteral("the sender did not answer"));
     });
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_log(QStringLiteral("* DCC %1 from %2: connected to %3:%4")
-                  .arg(QFileInfo(m_file).fileName(), m_nick, m_offer.address.toString())
+                  .arg(m_name, m_nick, m_offer.address.toString())
                   .arg(m_offer.port));
         m_started.start();
         m_watchdog.start(kStallTimeoutMs);
-        if (m_offer.size == 0)
+        if (m_received == m_offer.size)
             succeed();
     });
     connect(&m_socket, &QTcpSocket::readyRead, this, &DccReceive::onReadyRead);
@@ -144,42 +215,95 @@ DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Fi
 
 DccReceive::~DccReceive() {
     if (!m_done) {
+        // Ended with the program: what arrived stays for a resume.
         m_done = true;
         m_socket.abort();
-        if (m_file.isOpen()) {
-            m_file.close();
-            m_file.remove();
-        }
+        closePartial(true);
     }
 }
 
 bool DccReceive::start() {
-    const QString name = safeFileName(m_offer.fileName);
     m_log(QStringLiteral("* DCC offer from %1: \"%2\" (%3) saved as \"%4\"")
-              .arg(m_nick, m_offer.fileName.left(300), sizeText(m_offer.size), name));
+              .arg(m_nick, m_offer.fileName.left(300), sizeText(m_offer.size), m_name));
     if (!QDir().mkpath(m_folder)) {
-        fail(QStringLiteral("cannot create the download folder %1").arg(m_folder));
+        fail(QStringLiteral("cannot create the download folder %1").arg(m_folder), false);
         return false;
     }
+
+    // A partial left by an earlier get of this file from this bot. Never through a link, and
+    // never anything but a plain file: opening a pipe would block.
+    const QByteArray partial = QFile::encodeName(m_partialPath);
+    const int fd = ::open(partial.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info = {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
+        ::close(fd);
+    else if (fd >= 0 &&
+             !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    const quint64 have = m_file.isOpen() ? static_cast<quint64>(info.st_size) : 0;
+
     const QStorageInfo storage(m_folder);
-    if (storage.isValid() && m_offer.size > static_cast<quint64>(std::max<qint64>(storage.bytesAvailable(), 0))) {
+    const quint64 needed = m_offer.size - std::min(have, m_offer.size);
+    if (storage.isValid() && needed > static_cast<quint64>(std::max<qint64>(storage.bytesAvailable(), 0))) {
         fail(QStringLiteral("%1 offered, but only %2 are free in %3")
                  .arg(sizeText(m_offer.size), sizeText(static_cast<quint64>(storage.bytesAvailable())), m_folder));
         return false;
     }
-    QString error;
-    const std::optional<QString> path = createUniqueFile(m_folder, name, &error);
-    if (!path) {
-        fail(QStringLiteral("cannot create the file: ") + error);
-        return false;
+    if (have > 0 && have < m_offer.size && m_ask) {
+        m_resumeAt = have;
+        m_resumeAsked = true;
+        const QString name = m_offer.fileName.contains(QLatin1Char(' '))
+                                 ? QLatin1Char('"') + m_offer.fileName + QLatin1Char('"')
+                                 : m_offer.fileName;
+        m_log(QStringLiteral("* DCC %1 from %2: %3 of %4 are here, asking to resume")
+                  .arg(m_name, m_nick, sizeText(have), sizeText(m_offer.size)));
+        m_watchdog.start(m_resumeTimeoutMs);
+        m_ask(QStringLiteral("DCC RESUME %1 %2 %3").arg(name).arg(m_offer.port).arg(have));
+        return true;
     }
-    m_file.setFileName(*path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        fail(QStringLiteral("cannot write %1: %2").arg(*path, m_file.errorString()));
-        return false;
-    }
+    if (have > 0)
+        m_log(QStringLiteral("* DCC %1 from %2: the %3 here do not fit the %4 offered, starting anew")
+                  .arg(m_name, m_nick, sizeText(have), sizeText(m_offer.size)));
+    startAnew();
+    return !m_done;
+}
+
+void DccReceive::startAnew() {
+    m_resumeAt = 0;
+    m_received = 0;
+    m_file.close();
+    QFile::remove(m_partialPath);
+    m_file.setFileName(m_partialPath);
+    // NewOnly: what stands under the name now (a link, a folder) is not ours to write through.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_partialPath, m_file.errorString()), false);
+    connectToSender();
+}
+
+void DccReceive::connectToSender() {
     m_watchdog.start(kConnectTimeoutMs);
     m_socket.connectToHost(m_offer.address, m_offer.port);
+}
+
+bool DccReceive::accept(const DccAccept& accept) {
+    if (m_done || !m_resumeAsked || accept.port != m_offer.port)
+        return false;
+    if (m_resumeAt == 0) {
+        // Too late: the get started anew, but this sender will send from the middle.
+        fail(QStringLiteral("the sender accepted the resume only after the get had started anew"), false);
+        return true;
+    }
+    if (accept.position != m_resumeAt) {
+        fail(QStringLiteral("the sender accepted a resume at %1, not at %2 as asked")
+                 .arg(accept.position)
+                 .arg(m_resumeAt));
+        return true;
+    }
+    m_log(QStringLiteral("* DCC %1 from %2: resuming at %3").arg(m_name, m_nick, sizeText(m_resumeAt)));
+    m_received = m_resumeAt;
+    m_resumeAt = 0;
+    m_resumeAsked = false;
+    connectToSender();
     return true;
 }
 
@@ -190,11 +314,14 @@ void DccReceive::onReadyRead() {
     if (data.isEmpty())
         return;
     m_watchdog.start(kStallTimeoutMs);
+    // Bytes past the offered size mean the offer or the sender is wrong: none of it is kept.
     if (static_cast<quint64>(data.size()) > m_offer.size - m_received)
-        return fail(QStringLiteral("the sender sent more than the %1 it offered").arg(sizeText(m_offer.size)));
+        return fail(QStringLiteral("the sender sent more than the %1 it offered").arg(sizeText(m_offer.size)),
+                    false);
     if (m_file.write(data) != data.size())
-        return fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_partialPath, m_file.errorString()));
     m_received += static_cast<quint64>(data.size());
+    // The position in the whole file, also after a resume: senders end when it reaches the size.
     uchar ack[4];
     qToBigEndian(static_cast<quint32>(m_received & 0xffffffffu), ack);
     m_socket.write(reinterpret_cast<const char*>(ack), sizeof ack);
@@ -218,9 +345,18 @@ void DccReceive::progress(bool force) {
     m_lastReportMs = now;
     const int percent = m_offer.size == 0 ? 100 : static_cast<int>(m_received * 100 / m_offer.size);
     m_log(QStringLiteral("* DCC %1 from %2: %3% (%4 of %5)")
-              .arg(QFileInfo(m_file).fileName(), m_nick)
+              .arg(m_name, m_nick)
               .arg(percent)
               .arg(sizeText(m_received), sizeText(m_offer.size)));
+}
+
+void DccReceive::closePartial(bool keep) {
+    if (!m_file.isOpen())
+        return;
+    const bool empty = m_file.size() == 0;
+    m_file.close();
+    if (!keep || empty)
+        QFile::remove(m_partialPath);
 }
 
 void DccReceive::succeed() {
@@ -229,26 +365,31 @@ void DccReceive::succeed() {
     m_file.close();
     m_socket.flush();
     m_socket.disconnectFromHost();
+    QString error;
+    const std::optional<QString> path = moveToUniqueName(m_partialPath, m_folder, m_name, &error);
+    if (!path) {
+        // The bytes are all there: the partial stays, and says so.
+        m_done = false;
+        return fail(
+            QStringLiteral("cannot name the file %1 (it stays as %2): %3").arg(m_name, m_partialPath, error));
+    }
     const double seconds = std::max<qint64>(m_started.elapsed(), 1) / 1000.0;
     m_log(QStringLiteral("* DCC %1 from %2: received %3 in %4 s into %5")
-              .arg(QFileInfo(m_file).fileName(), m_nick, sizeText(m_received))
+              .arg(m_name, m_nick, sizeText(m_received))
               .arg(seconds, 0, 'f', 1)
-              .arg(m_file.fileName()));
+              .arg(*path));
     if (m_finished)
-        std::exchange(m_finished, {})(true, m_file.fileName());
+        std::exchange(m_finished, {})(true, *path);
     deleteLater();
 }
 
-void DccReceive::fail(const QString& why) {
+void DccReceive::fail(const QString& why, bool keepPartial) {
     if (m_done)
         return;
     m_done = true;
     m_watchdog.stop();
     m_socket.abort();
-    if (m_file.isOpen()) {
-        m_file.close();
-        m_file.remove();
-    }
+    closePartial(keepPartial);
     m_log(QStringLiteral("* DCC \"%1\" from %2 failed: %3").arg(m_offer.fileName.left(300), m_nick, why));
     if (m_finished)
         std::exchange(m_finished, {})(false, why);

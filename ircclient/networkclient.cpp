@@ -3,7 +3,9 @@
 #include "ircclient/dccreceive.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace packhound::irc {
@@ -93,8 +95,11 @@ void NetworkClient::ircQuit(const QString& nick) {
 }
 
 void NetworkClient::ircCtcp(const QString& nick, const QString& host, const Ctcp& ctcp) {
-    if (ctcp.command == QLatin1StringView("DCC"))
+    if (ctcp.command == QLatin1StringView("DCC")) {
+        if (ctcp.argument.trimmed().startsWith(QLatin1StringView("ACCEPT"), Qt::CaseInsensitive))
+            return resumeAccepted(nick, ctcp.argument);
         return receiveFile(nick, ctcp.argument);
+    }
     note(QStringLiteral("* CTCP %1 from %2 (%3) not answered").arg(ctcp.command.left(32), nick, host));
 }
 
@@ -121,6 +126,15 @@ void NetworkClient::receiveFile(const QString& nick, const QString& argument) {
     if (asked == m_requested.end() || asked->isEmpty())
         return note(QStringLiteral("* DCC offer of \"%1\" from %2 ignored: no pack was asked of %2")
                         .arg(offer->fileName.left(300), nick));
+    // Two transfers into one partial would write over each other.
+    const QString partial = QDir(m_downloadFolder).filePath(partialFileName(offer->fileName, nick));
+    const QList<DccReceive*> running = findChildren<DccReceive*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(running.begin(), running.end(), [&](const DccReceive* other) {
+            return other->isActive() && other->partialPath() == partial;
+        }))
+        return note(
+            QStringLiteral("* DCC offer of \"%1\" from %2 ignored: the same file from %2 is still arriving")
+                .arg(offer->fileName.left(300), nick));
     asked->erase(asked->begin());
     // DCC stays plain TCP over a TLS server connection too: bots offer no TLS DCC.
     auto* transfer = new DccReceive(
@@ -128,9 +142,27 @@ void NetworkClient::receiveFile(const QString& nick, const QString& argument) {
         [this, nick, offered = offer->fileName](bool ok, const QString& pathOrReason) {
             script().fire(ok ? shell::ScriptEvent::FileRcvd : shell::ScriptEvent::GetFail,
                           {nick, QString(), ok ? pathOrReason : safeFileName(offered)});
+        },
+        [this, nick](const QString& request) {
+            m_irc.ctcp(nick, request);
+            note(QStringLiteral("* -> %1: %2").arg(nick, request));
         });
     transfer->setParent(this);
     transfer->start();
+}
+
+void NetworkClient::resumeAccepted(const QString& nick, const QString& argument) {
+    QString error;
+    const std::optional<DccAccept> accept = parseDccAccept(argument, &error);
+    if (!accept)
+        return note(QStringLiteral("* DCC from %1 ignored: %2").arg(nick, error));
+    for (DccReceive* transfer : findChildren<DccReceive*>(Qt::FindDirectChildrenOnly)) {
+        if (same(transfer->nick(), nick) && transfer->accept(*accept))
+            return;
+    }
+    note(QStringLiteral("* DCC ACCEPT from %1 ignored: no resume was asked of %1 on port %2")
+             .arg(nick)
+             .arg(accept->port));
 }
 
 } // namespace packhound::irc

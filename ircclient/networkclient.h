@@ -39,6 +39,8 @@ private:
     /// Sends a message or CTCP on the server, and remembers the packs it asks bots for.
     void serverMessage(const QString& target, const QString& text, bool asCtcp);
     void receiveFile(const QString& nick, const QString& argument);
+    /// A bot's answer to a resume request goes to the transfer that asked.
+    void resumeAccepted(const QString& nick, const QString& argument);
 
     IrcConnection m_irc;
     QString m_downloadFolder;
