@@ -63,7 +63,9 @@ void IrcConnection::quit(const QString& reason) {
     m_quitting = true;
     m_retryTimer.stop();
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
-        send(QStringLiteral("QUIT"), {reason});
+        // Through a bouncer a QUIT could end the user's own session: closing leaves it as it was.
+        if (!m_server.attach)
+            send(QStringLiteral("QUIT"), {reason});
         m_socket.flush();
         m_socket.disconnectFromHost();
     } else {
@@ -369,6 +371,10 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
         m_retryMs = kFirstRetryMs;
         m_nick = message.params.value(0, m_nick);
         m_listener.ircLog(QStringLiteral("* Connected to %1 as %2").arg(message.nick, m_nick));
+        // irssi's proxy keeps CTCPs (DCC offers among them) to irssi itself unless a client asks
+        // for them; other bouncers pass the line on, and the server calls it unknown.
+        if (m_server.attach)
+            send(QStringLiteral("PROXY"), {QStringLiteral("CTCP"), QStringLiteral("ON")});
         return;
     case 5:
         return handleSupport(message.params.mid(1, message.params.size() - 2));
@@ -377,6 +383,9 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
     case 421: // unknown command
         if (m_sasl == SaslStep::Listing && message.params.value(1).toUpper() == QLatin1StringView("CAP"))
             return saslFailed(QStringLiteral("The server does not know CAP, so it offers no SASL login."));
+        if (m_server.attach && message.params.value(1).toUpper() == QLatin1StringView("PROXY"))
+            return m_listener.ircLog(QStringLiteral("* The bouncer does not know PROXY CTCP ON (only irssi's "
+                                                    "proxy needs it); its DCC offers come all the same"));
         break;
     case 900: // logged in
         return m_listener.ircLog(QStringLiteral("* ") + message.params.value(message.params.size() - 1));
@@ -403,7 +412,7 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
     case 436:
     case 437: // unavailable
         if (!m_registered)
-            return tryNextNick();
+            return m_server.attach ? nickRefused(message) : tryNextNick();
         break;
     default:
         break;
@@ -426,6 +435,16 @@ void IrcConnection::tryNextNick() {
     m_nick = m_server.nick.left(std::max<qsizetype>(1, 9 - suffix.size())) + suffix;
     m_listener.ircLog(QStringLiteral("* That nick is taken; trying ") + m_nick);
     send(QStringLiteral("NICK"), {m_nick});
+}
+
+void IrcConnection::nickRefused(const IrcMessage& message) {
+    // A bouncer welcomes its clients under the nick it has on the network, whatever nick they
+    // sent; a refusal means this is no bouncer, or one that did not take the login.
+    m_listener.ircLog(QStringLiteral("* Cannot register: the server refused the nick %1 (%2). Attached to a "
+                                     "bouncer, this client takes the bouncer's nick and tries no other: check "
+                                     "that --server is the bouncer and that the password file holds its login")
+                          .arg(message.params.value(1, m_nick), message.params.mid(2).join(QLatin1Char(' '))));
+    quit(QString());
 }
 
 void IrcConnection::handleSupport(const QStringList& tokens) {
@@ -528,7 +547,9 @@ void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
                                          .arg(message.nick, request->command, request->argument));
         if (request->command == QLatin1StringView("ACTION"))
             return;
-        if (request->command == QLatin1StringView("VERSION") || request->command == QLatin1StringView("PING")) {
+        // Attached, the user's own client answers: a second answer would show there are two.
+        if (!m_server.attach &&
+            (request->command == QLatin1StringView("VERSION") || request->command == QLatin1StringView("PING"))) {
             // Anyone can ask as often as they like; answering every time would get this client
             // thrown off the server for flooding.
             if (m_lastCtcpReply.isValid() && m_lastCtcpReply.elapsed() < kCtcpReplyGapMs)

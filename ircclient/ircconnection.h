@@ -32,6 +32,11 @@ struct IrcServer {
     bool tls = false;
     QList<QSslCertificate> tlsCaCertificates;
     QByteArray tlsPin;
+    /// A second connection to the user's own bouncer (ZNC, irssi's proxy, WeeChat's irc relay),
+    /// beside the user's own client: it takes the bouncer's nick and never changes it, asks for
+    /// the CTCPs that irssi's proxy otherwise keeps to irssi, answers no CTCP (the user's
+    /// client does) and leaves without QUIT (which could end the user's session).
+    bool attach = false;
 };
 
 /// What the connection reports of the network to the client around it.
@@ -77,7 +82,7 @@ public:
 
     /// Connects, and keeps connecting again after every loss of the link until quit().
     void open();
-    /// Sends QUIT and closes; no reconnection after this.
+    /// Sends QUIT (none when attached) and closes; no reconnection after this.
     void quit(const QString& reason);
 
     /// True from the welcome numeric up to the loss of the link.
@@ -130,6 +135,7 @@ private:
     void handleMode(const IrcMessage& message);
     void handleMessage(const IrcMessage& message, bool isNotice);
     void tryNextNick();
+    void nickRefused(const IrcMessage& message);
     void send(const QString& command, const QStringList& params);
     void lost(const QString& why);
 

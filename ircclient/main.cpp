@@ -107,6 +107,14 @@ int main(int argc, char** argv) {
         QStringLiteral("ACCOUNT"));
     parser.addOptions({tlsOption, tlsCaOption, tlsFingerprintOption, saslUserOption});
 
+    // Attach mode: a second client of the user's own bouncer, beside the user's IRC client.
+    const QCommandLineOption attachOption(
+        QStringLiteral("attach"),
+        QStringLiteral("--server is your own bouncer (ZNC, irssi's proxy, WeeChat's irc relay), with its login in "
+                       "--password-file: takes the bouncer's nick and never changes it, answers no CTCP (your IRC "
+                       "client does), and leaves without QUIT so that your session stays on IRC."));
+    parser.addOption(attachOption);
+
     parser.process(app);
     if (!parser.isSet(serverOption))
         return fail(QStringLiteral("--server HOST[:PORT] is needed; see --help"));
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
         if (!server.saslUser.isEmpty() && server.password.isEmpty())
             return fail(file.fileName() + QStringLiteral(": no password on its first line, which SASL needs"));
     }
+    server.attach = parser.isSet(attachOption);
 
     shell::TrafficLog log;
     if (parser.isSet(logOption) && !log.open(parser.value(logOption)))

@@ -13,6 +13,7 @@ packages=(
     weechat-headless weechat-python python3-jeepney python3
     irssi libnet-dbus-perl tmux
     hexchat hexchat-python3 python3-dbus
+    znc
 )
 if [[ "${1:-}" == "--with-fuzz" ]]; then
     packages+=(clang libclang-rt-14-dev)

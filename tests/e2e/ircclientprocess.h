@@ -8,6 +8,16 @@
 
 namespace packhound::test {
 
+/// Ends a program as the desktop does at logout (SIGTERM), killing it if it will not go.
+inline void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(2000);
+}
+
 class IrcClientProcess {
 public:
     explicit IrcClientProcess(const QStringList& arguments) {
@@ -27,15 +37,7 @@ public:
     bool isReady() const { return m_ready; }
     /// What it said on its standard error so far, and after it ended.
     QByteArray errors() { return m_process.readAllStandardError(); }
-    /// Ends it as the desktop does at logout (SIGTERM), killing it if it will not go.
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    void stop() { stopProcess(m_process); }
     /// Ends it at once, as a crash or a lost machine would: nothing is said or cleaned up.
     void kill() {
         m_process.kill();

@@ -75,6 +75,15 @@ public:
         m_peer->abort();
         m_peer = nullptr;
     }
+    /// Waits until the client has closed the connection, with every line it sent read.
+    bool waitForClose() {
+        return waitUntil([&] { return m_peer->state() == QAbstractSocket::UnconnectedState; });
+    }
+    /// How many lines from the client start with the text.
+    long count(const std::string& start) const {
+        return std::count_if(received.begin(), received.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    }
 
     std::vector<std::string> received;
     int connections = 0;
@@ -199,6 +208,7 @@ protected:
         server.nick = nick;
         server.realname = QStringLiteral("Real Name");
         server.password = password;
+        server.attach = attachMode;
         connection = std::make_unique<IrcConnection>(server, listener);
         connection->open();
         ASSERT_TRUE(irc.waitForClient());
@@ -224,6 +234,8 @@ protected:
     LineServer irc;
     Recorder listener;
     std::unique_ptr<IrcConnection> connection;
+    /// Connects as a second client of the user's bouncer.
+    bool attachMode = false;
 };
 
 TEST_F(IrcConnectionTest, RegistersWithFallbackNicksAndAnswersPings) {
@@ -315,12 +327,69 @@ TEST_F(IrcConnectionTest, ReportsMessagesAndDccOffersAndAnswersVersionItself) {
         irc.say(":Flooder!x@h PRIVMSG Seeker :\x01PING " + QByteArray::number(i) + "\x01");
     irc.say("PING :after-the-burst");
     irc.waitForLine("PONG");
-    EXPECT_EQ(std::count_if(irc.received.begin(), irc.received.end(),
-                            [](const std::string& line) { return line.rfind("NOTICE Flooder", 0) == 0; }),
-              0);
+    EXPECT_EQ(irc.count("NOTICE Flooder"), 0);
 
     connection->ctcp(QStringLiteral("Pack|dcc"), QStringLiteral("xdcc send #1"));
     EXPECT_EQ(irc.waitForLine("PRIVMSG Pack"), "PRIVMSG Pack|dcc :\x01XDCC send #1\x01");
+}
+
+// Attached to the user's own bouncer, beside the user's own client, which answers CTCPs, owns the
+// nick and decides when the session leaves IRC.
+TEST_F(IrcConnectionTest, AttachedItTakesTheBouncersNickAndAsksForTheCtcpsButNeverSendsANick) {
+    attachMode = true;
+    connectAs(QStringLiteral("Seeker"), QStringLiteral("seeker/localnet:sesame"));
+    EXPECT_EQ(irc.waitForLine("PASS"), "PASS seeker/localnet:sesame");
+    EXPECT_EQ(irc.waitForLine("NICK"), "NICK Seeker");
+    irc.waitForLine("USER");
+    irc.say(":irc.znc.in 001 Wanderer :Welcome");
+    EXPECT_EQ(irc.waitForLine("PROXY"), "PROXY CTCP ON");
+    EXPECT_TRUE(connection->isRegistered());
+    EXPECT_EQ(str(connection->nick()), "Wanderer");
+
+    serverSays({
+        // Where the bouncer passes the line on, the server does not know it.
+        ":irc.local 421 Wanderer PROXY :Unknown command",
+        // The user renames in the own client: this one follows.
+        ":Wanderer!u@h NICK Roamer",
+        ":irc.local 433 Roamer Seeker :Nickname already in use",
+    });
+    EXPECT_TRUE(listener.logged("does not know PROXY CTCP ON")) << join(listener.log);
+    EXPECT_EQ(str(connection->nick()), "Roamer");
+    irc.say("PING :sync");
+    irc.waitForLine("PONG");
+    EXPECT_EQ(irc.count("NICK"), 1) << join(irc.received);
+}
+
+TEST_F(IrcConnectionTest, AttachedItAnswersNoCtcpAndLeavesWithoutQuit) {
+    attachMode = true;
+    connectAs(QStringLiteral("Seeker"), QStringLiteral("seeker/localnet:sesame"));
+    welcome();
+    serverSays({
+        ":Someone!x@h PRIVMSG Seeker :\x01VERSION\x01",
+        ":Someone!x@h PRIVMSG Seeker :\x01PING 123\x01",
+        ":Someone!x@h PRIVMSG Seeker :\x01TIME\x01",
+    });
+    EXPECT_EQ(listener.events, (std::vector<std::string>{
+                                   "ctcp Someone VERSION ",
+                                   "ctcp Someone PING 123",
+                                   "ctcp Someone TIME ",
+                               }));
+    connection->quit(QStringLiteral("Leaving"));
+    ASSERT_TRUE(irc.waitForClose());
+    EXPECT_EQ(irc.count("NOTICE"), 0) << join(irc.received);
+    EXPECT_EQ(irc.count("QUIT"), 0) << join(irc.received);
+}
+
+TEST_F(IrcConnectionTest, AttachedARefusedNickEndsRegistrationWithTheReasonInsteadOfAnotherNick) {
+    attachMode = true;
+    connectAs(QStringLiteral("Seeker"), QStringLiteral("sesame"));
+    irc.waitForLine("USER");
+    irc.say(":irc.local 433 * Seeker :Nickname already in use");
+    ASSERT_TRUE(irc.waitForClose());
+    EXPECT_FALSE(connection->isRegistered());
+    EXPECT_EQ(irc.count("NICK"), 1) << join(irc.received);
+    EXPECT_EQ(irc.count("QUIT"), 0) << join(irc.received);
+    EXPECT_TRUE(listener.logged("Cannot register: the server refused the nick Seeker")) << join(listener.log);
 }
 
 TEST_F(IrcConnectionTest, SurvivesBadLinesAndConnectsAgainAfterTheLinkDrops) {
