@@ -312,9 +312,9 @@ void IrcConnection::handle(const IrcMessage& message) {
             return;
         if (isMe(nick)) {
             if (Channel* c = channel(first))
-                c->members.clear();
+                clearMembers(*c);
             else
-                m_channels.append({first, {}});
+                m_channels.append({first, {}, {}});
             m_listener.ircLog(QStringLiteral("* Now talking in ") + first);
             return;
         }
@@ -322,7 +322,7 @@ void IrcConnection::handle(const IrcMessage& message) {
         if (c == nullptr)
             return;
         if (member(*c, nick) == nullptr)
-            c->members.append({QString(), nick});
+            addMember(*c, QString(), nick);
         m_listener.ircJoin(nick, c->name);
     } else if (command == QLatin1StringView("PART") || command == QLatin1StringView("KICK")) {
         const QString who = command == QLatin1StringView("KICK") ? message.params.value(1) : nick;
@@ -352,8 +352,11 @@ void IrcConnection::handle(const IrcMessage& message) {
         if (isMe(nick))
             m_nick = first;
         for (Channel& c : m_channels) {
-            if (Member* m = member(c, nick))
-                m->nick = first;
+            if (const qsizetype at = c.positions.value(lower(nick), -1); at >= 0) {
+                c.positions.remove(lower(nick));
+                c.members[at].nick = first;
+                c.positions.insert(lower(first), at);
+            }
         }
     } else if (command == QLatin1StringView("MODE")) {
         handleMode(message);
@@ -469,6 +472,9 @@ void IrcConnection::handleSupport(const QStringList& tokens) {
             }
         } else if (key == QLatin1StringView("CASEMAPPING")) {
             m_asciiCase = value.compare(QLatin1StringView("ascii"), Qt::CaseInsensitive) == 0;
+            // Members are found by their nick in the server's lower case, which this may change.
+            for (Channel& c : m_channels)
+                reindexMembers(c, 0);
         }
     }
 }
@@ -495,7 +501,7 @@ void IrcConnection::handleNames(const IrcMessage& message) {
         if (Member* m = member(*c, nick))
             m->prefixes = prefixes;
         else
-            c->members.append({prefixes, nick});
+            addMember(*c, prefixes, nick);
     }
 }
 
@@ -647,13 +653,35 @@ IrcConnection::Channel* IrcConnection::channel(const QString& name) {
 }
 
 IrcConnection::Member* IrcConnection::member(Channel& c, const QString& nick) {
-    const auto found =
-        std::find_if(c.members.begin(), c.members.end(), [&](const Member& m) { return sameName(m.nick, nick); });
-    return found == c.members.end() ? nullptr : &*found;
+    const qsizetype at = c.positions.value(lower(nick), -1);
+    return at < 0 ? nullptr : &c.members[at];
+}
+
+void IrcConnection::addMember(Channel& c, const QString& prefixes, const QString& nick) {
+    c.positions.insert(lower(nick), c.members.size());
+    c.members.append({prefixes, nick});
 }
 
 void IrcConnection::removeMember(Channel& c, const QString& nick) {
-    c.members.removeIf([&](const Member& m) { return sameName(m.nick, nick); });
+    const QString key = lower(nick);
+    const qsizetype at = c.positions.value(key, -1);
+    if (at < 0)
+        return;
+    c.members.removeAt(at);
+    c.positions.remove(key);
+    reindexMembers(c, at);
+}
+
+void IrcConnection::clearMembers(Channel& c) {
+    c.members.clear();
+    c.positions.clear();
+}
+
+void IrcConnection::reindexMembers(Channel& c, qsizetype from) {
+    if (from == 0)
+        c.positions.clear();
+    for (qsizetype i = from; i < c.members.size(); ++i)
+        c.positions.insert(lower(c.members[i].nick), i);
 }
 
 } // namespace packhound::irc

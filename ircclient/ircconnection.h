@@ -3,6 +3,7 @@
 #include "ircclient/ircmessage.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslError>
@@ -111,6 +112,9 @@ private:
     struct Channel {
         QString name;
         QList<Member> members;
+        /// Where each member stands in members, by nick in the server's lower case: a big
+        /// channel's NAMES reply would otherwise cost a scan of all members for every nick.
+        QHash<QString, qsizetype> positions;
     };
 
     void connectNow();
@@ -141,7 +145,11 @@ private:
 
     Channel* channel(const QString& name);
     Member* member(Channel& channel, const QString& nick);
+    void addMember(Channel& channel, const QString& prefixes, const QString& nick);
     void removeMember(Channel& channel, const QString& nick);
+    void clearMembers(Channel& channel);
+    /// Writes the positions of the members from that index on anew (all of them from 0).
+    void reindexMembers(Channel& channel, qsizetype from);
     bool isMe(const QString& nick) const { return sameName(nick, m_nick); }
     QString lower(const QString& name) const;
 

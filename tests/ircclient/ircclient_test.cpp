@@ -291,16 +291,23 @@ TEST_F(IrcConnectionTest, FollowsChannelMembersAndTheirHighestModes) {
     EXPECT_EQ(listener.events, (std::vector<std::string>{"join New|dcc #packs"}));
 
     // Quits are reported for nicks this client shares a channel with, and only those.
+    // Members after a removal are still found, under the server's case mapping ("[" is "{").
     serverSays({
         ":Pack|dcc!b@h QUIT :gone",
         ":Stranger!x@h QUIT :gone",
         ":Seeker!s@h NICK Finder",
         ":Op!o@h KICK #other Finder :out",
+        ":[Zed]!z@h JOIN #packs",
+        ":Op!o@h MODE #packs -o+v new|DCC {zed}",
+        ":Op!o@h MODE #packs +o NEW|dcc",
     });
-    EXPECT_EQ(listener.events, (std::vector<std::string>{"join New|dcc #packs", "quit Pack|dcc"}));
+    EXPECT_EQ(listener.events,
+              (std::vector<std::string>{"join New|dcc #packs", "quit Pack|dcc", "join [Zed] #packs"}));
     EXPECT_EQ(str(connection->nick()), "Finder");
     EXPECT_EQ(str(connection->channels().join(QLatin1Char(' '))), "#packs");
-    EXPECT_EQ(users("#packs"), "Finder Op @New|dcc");
+    EXPECT_EQ(users("#packs"), "Finder Op @New|dcc +[Zed]");
+    serverSays({":{ZED}!z@h PART #packs", ":finder!s@h NICK Seeker"});
+    EXPECT_EQ(users("#packs"), "Seeker Op @New|dcc");
 }
 
 TEST_F(IrcConnectionTest, ReportsMessagesAndDccOffersAndAnswersVersionItself) {
