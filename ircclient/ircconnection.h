@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ircclient/ircmessage.h"
+#include "ircclient/sendqueue.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,6 +22,8 @@ struct IrcServer {
     QString realname;
     /// Sent with PASS when not empty.
     QString password;
+    /// How fast lines go to the server once it has welcomed the client.
+    SendLimits sendLimits;
 };
 
 /// What the connection reports of the network to the client around it.
@@ -106,6 +109,8 @@ private:
     void handleMessage(const IrcMessage& message, bool isNotice);
     void tryNextNick();
     void send(const QString& command, const QStringList& params);
+    /// Writes what the send queue lets go now, and wakes up when the next line may go.
+    void sendDue();
     void lost(const QString& why);
 
     Channel* channel(const QString& name);
@@ -120,6 +125,9 @@ private:
     QTimer m_connectTimer;
     QTimer m_retryTimer;
     QTimer m_heartbeat;
+    QTimer m_sendTimer;
+    QElapsedTimer m_clock;
+    SendQueue m_sendQueue;
     QElapsedTimer m_lastHeard;
     QElapsedTimer m_lastCtcpReply;
     bool m_pinged = false;

@@ -83,6 +83,13 @@ int main(int argc, char** argv) {
         QStringLiteral("DIR"), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     parser.addOptions({serverOption, serviceOption, logOption, nickOption, realnameOption, passwordOption,
                        downloadsOption});
+    // The send queue can be switched off only to see how a server treats a client without one.
+    const QCommandLineOption sendQueueOption(
+        QStringLiteral("send-queue"),
+        QStringLiteral("on (the default) paces what is sent to stay within servers' flood limits; off sends "
+                       "everything at once, for testing servers only: real servers throw such a client off."),
+        QStringLiteral("on|off"), QStringLiteral("on"));
+    parser.addOption(sendQueueOption);
     parser.process(app);
     if (!parser.isSet(serverOption))
         return fail(QStringLiteral("--server HOST[:PORT] is needed; see --help"));
@@ -96,6 +103,10 @@ int main(int argc, char** argv) {
     server.realname = parser.value(realnameOption);
     if (server.nick.isEmpty() || server.nick.contains(QLatin1Char(' ')))
         return fail(QStringLiteral("--nick: one word is needed"));
+    if (const QString sendQueue = parser.value(sendQueueOption); sendQueue == QLatin1StringView("off"))
+        server.sendLimits.on = false;
+    else if (sendQueue != QLatin1StringView("on"))
+        return fail(QStringLiteral("--send-queue takes on or off, not %1").arg(sendQueue));
     if (parser.isSet(passwordOption)) {
         QFile file(parser.value(passwordOption));
         if (!file.open(QIODevice::ReadOnly))
