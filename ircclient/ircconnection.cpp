@@ -20,6 +20,8 @@ IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
     connect(&m_retryTimer, &QTimer::timeout, this, &IrcConnection::connectNow);
     connect(&m_heartbeat, &QTimer::timeout, this, &IrcConnection::onHeartbeat);
     m_sendTimer.setSingleShot(true);
+    // A coarse timer may fire a little early, when the line is not yet due.
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_sendTimer, &QTimer::timeout, this, &IrcConnection::sendDue);
     m_clock.start();
     connect(&m_socket, &QTcpSocket::connected, this, &IrcConnection::onConnected);

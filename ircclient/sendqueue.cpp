@@ -1,6 +1,7 @@
 #include "ircclient/sendqueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace packhound::irc {
 
@@ -22,9 +23,14 @@ void SendQueue::add(const QByteArray& line, Kind kind) {
 }
 
 int SendQueue::cost(const QByteArray& line) const {
-    // A join costs the server more than a message, and it counts it so: InspIRCd as two lines.
-    const int lines = line.startsWith("JOIN ") ? 2 : 1;
-    return std::min(lines, m_limits.burst);
+    // Some commands cost the server more than a message, and it counts them so. These are
+    // InspIRCd's weights, the heaviest among common servers; others count every line as one.
+    static constexpr std::pair<const char*, int> kWeights[] = {{"JOIN ", 2}, {"NICK ", 4}, {"PART ", 5}};
+    for (const auto& [command, lines] : kWeights) {
+        if (line.startsWith(command))
+            return std::min(lines, m_limits.burst);
+    }
+    return 1;
 }
 
 qint64 SendQueue::poll(qint64 nowMs) {
@@ -45,7 +51,7 @@ qint64 SendQueue::poll(qint64 nowMs) {
     if (m_lines.empty()) {
         if (std::exchange(m_backlog, false))
             m_log(QStringLiteral("* Send queue: empty again after %1 s; at most %2 lines waited")
-                      .arg((nowMs - m_backlogStart) / 1000.0)
+                      .arg((nowMs - m_backlogStart) / 1000.0, 0, 'f', 1)
                       .arg(m_longest));
         return -1;
     }

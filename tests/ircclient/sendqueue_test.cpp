@@ -67,10 +67,12 @@ TEST_F(SendQueueTest, ABurstThenOneLineEveryIntervalWithPongQuitAndRegistrationA
           {22000, Kind::Normal, {"o1", "o2", "o3"}}},
          {"0 m1", "0 m2", "0 m3", "0 m4", "0 m5", "2000 m6", "4000 m7", "6000 m8", "16000 n1", "16000 n2",
           "16000 n3", "16000 n4", "16000 n5", "18000 n6", "22000 o1", "22000 o2", "24000 o3"}},
-        {"a join counts as two lines",
+        {"a join counts as two lines, a nick change as four, a part as five",
          {},
-         {{0, Kind::Normal, {"JOIN #a", "JOIN #b", "JOIN #c", "JOIN #d", "PRIVMSG Bot :hi"}}},
-         {"0 JOIN #a", "0 JOIN #b", "2000 JOIN #c", "6000 JOIN #d", "8000 PRIVMSG Bot :hi"}},
+         {{0, Kind::Normal, {"JOIN #a", "JOIN #b", "JOIN #c", "JOIN #d", "PRIVMSG Bot :hi", "PART #a", "NICK Finder",
+                             "PART #b :bye", "PRIVMSG Bot :hi"}}},
+         {"0 JOIN #a", "0 JOIN #b", "2000 JOIN #c", "6000 JOIN #d", "8000 PRIVMSG Bot :hi", "18000 PART #a",
+          "26000 NICK Finder", "36000 PART #b :bye", "38000 PRIVMSG Bot :hi"}},
         {"PONG and QUIT go ahead of what waits, at once, and count",
          {},
          {{0, Kind::Normal, {"m1", "m2", "m3", "m4", "m5", "m6", "m7"}},
@@ -124,7 +126,7 @@ TEST_F(SendQueueTest, TellsWhenTheWaitIsDueAndLogsTheQueueWithoutALineForEachLin
                        "0 * Send queue: lines wait their turn to keep within the server's flood limit "
                        "(5 at once, then one every 2 s)",
                        "0 * Send queue: 5 lines wait",
-                       "14000 * Send queue: empty again after 14 s; at most 7 lines waited",
+                       "14000 * Send queue: empty again after 14.0 s; at most 7 lines waited",
                    }));
 
     // A queue of 40 is reported as it doubles; a new connection drops what waits and starts whole.
