@@ -1,8 +1,12 @@
-# packhound_add_test(NAME SOURCES... LIBS... [LAUNCHER COMMAND...])
+# packhound_add_test(NAME SOURCES... LIBS... [LAUNCHER COMMAND...] [TIMEOUT SECONDS])
 # Builds one GoogleTest executable on the shared test main and registers each of its tests with CTest.
 # LAUNCHER replaces the plain private bus as what each test (and the listing of tests) runs through.
+# TIMEOUT (120 s unless told) bounds each test.
 function(packhound_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LAUNCHER" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE packhound_options packhound_testsupport ${ARG_LIBS})
     # Each test gets a session bus of its own: tests run in parallel and publish the same names.
@@ -12,7 +16,7 @@ function(packhound_add_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # packhound_clientsim_proxy(OUT)
