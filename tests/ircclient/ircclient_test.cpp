@@ -251,7 +251,8 @@ TEST_F(IrcConnectionTest, PacesLinesAfterWelcomeButNeverRegistrationPongOrQuit) 
     irc.waitForLine("USER");
     irc.say(":irc.local 433 * Seeker :Nickname already in use");
     EXPECT_EQ(irc.waitForLine("NICK"), "NICK Seeker_");
-    welcome();
+    irc.say(":irc.local 001 Seeker_ :Welcome");
+    ASSERT_TRUE(waitUntil([&] { return connection->isRegistered(); }));
     for (const char* channel : {"#a", "#b", "#c"})
         connection->join(QString::fromLatin1(channel));
     connection->privmsg(QStringLiteral("Bot"), QStringLiteral("xdcc send #1"));
