@@ -17,7 +17,11 @@ constexpr qsizetype kSaslChunk = 400;
 } // namespace
 
 IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
-    : m_server(std::move(server)), m_listener(listener), m_nick(m_server.nick) {
+    : m_server(std::move(server)), m_listener(listener),
+      m_sendQueue(
+          m_server.sendLimits, [this](const QByteArray& line) { m_socket.write(line + "\r\n"); },
+          [this](const QString& line) { m_listener.ircLog(line); }),
+      m_nick(m_server.nick) {
     if (m_server.user.isEmpty())
         m_server.user = m_server.nick;
     if (m_server.realname.isEmpty())
@@ -27,6 +31,11 @@ IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
     connect(&m_connectTimer, &QTimer::timeout, this, [this] { lost(QStringLiteral("no answer from the server")); });
     connect(&m_retryTimer, &QTimer::timeout, this, &IrcConnection::connectNow);
     connect(&m_heartbeat, &QTimer::timeout, this, &IrcConnection::onHeartbeat);
+    m_sendTimer.setSingleShot(true);
+    // A coarse timer may fire a little early, when the line is not yet due.
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_sendTimer, &QTimer::timeout, this, &IrcConnection::sendDue);
+    m_clock.start();
     connect(&m_socket, &QTcpSocket::connected, this, &IrcConnection::onConnected);
     connect(&m_socket, &QTcpSocket::disconnected, this, &IrcConnection::onDisconnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &IrcConnection::onReadyRead);
@@ -94,6 +103,7 @@ void IrcConnection::onConnected() {
     m_lastHeard.start();
     m_pinged = false;
     m_heartbeat.start(kPingAfterMs / 3);
+    m_sendQueue.reset();
     // Over TLS nothing is said before the server's certificate has passed its check.
     if (!m_server.tls)
         registerNow();
@@ -219,6 +229,8 @@ void IrcConnection::onDisconnected() {
 void IrcConnection::lost(const QString& why) {
     m_connectTimer.stop();
     m_heartbeat.stop();
+    m_sendTimer.stop();
+    m_sendQueue.reset();
     m_registered = false;
     m_channels.clear();
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
@@ -578,8 +590,17 @@ void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
 void IrcConnection::send(const QString& command, const QStringList& params) {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return;
-    const QByteArray line = formatIrcLine(command, params);
-    m_socket.write(line + "\r\n");
+    const bool first = command == QLatin1StringView("PONG") || command == QLatin1StringView("QUIT");
+    m_sendQueue.add(formatIrcLine(command, params), first           ? SendQueue::Kind::First
+                                                    : m_registered ? SendQueue::Kind::Normal
+                                                                   : SendQueue::Kind::Free);
+    sendDue();
+}
+
+void IrcConnection::sendDue() {
+    const qint64 wait = m_sendQueue.poll(m_clock.elapsed());
+    if (wait >= 0)
+        m_sendTimer.start(static_cast<int>(wait));
 }
 
 QStringList IrcConnection::channels() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ircclient/ircmessage.h"
+#include "ircclient/sendqueue.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -38,6 +39,8 @@ struct IrcServer {
     /// the CTCPs that irssi's proxy otherwise keeps to irssi, answers no CTCP (the user's
     /// client does) and leaves without QUIT (which could end the user's session).
     bool attach = false;
+    /// How fast lines go to the server once it has welcomed the client.
+    SendLimits sendLimits;
 };
 
 /// What the connection reports of the network to the client around it.
@@ -141,6 +144,8 @@ private:
     void tryNextNick();
     void nickRefused(const IrcMessage& message);
     void send(const QString& command, const QStringList& params);
+    /// Writes what the send queue lets go now, and wakes up when the next line may go.
+    void sendDue();
     void lost(const QString& why);
 
     Channel* channel(const QString& name);
@@ -159,6 +164,9 @@ private:
     QTimer m_connectTimer;
     QTimer m_retryTimer;
     QTimer m_heartbeat;
+    QTimer m_sendTimer;
+    QElapsedTimer m_clock;
+    SendQueue m_sendQueue;
     QElapsedTimer m_lastHeard;
     QElapsedTimer m_lastCtcpReply;
     bool m_pinged = false;

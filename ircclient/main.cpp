@@ -115,6 +115,13 @@ int main(int argc, char** argv) {
                        "client does), and leaves without QUIT so that your session stays on IRC."));
     parser.addOption(attachOption);
 
+    // The send queue can be switched off only to see how a server treats a client without one.
+    const QCommandLineOption sendQueueOption(
+        QStringLiteral("send-queue"),
+        QStringLiteral("on (the default) paces what is sent to stay within servers' flood limits; off sends "
+                       "everything at once, for testing servers only: real servers throw such a client off."),
+        QStringLiteral("on|off"), QStringLiteral("on"));
+    parser.addOption(sendQueueOption);
     parser.process(app);
     if (!parser.isSet(serverOption))
         return fail(QStringLiteral("--server HOST[:PORT] is needed; see --help"));
@@ -157,6 +164,10 @@ int main(int argc, char** argv) {
     server.realname = parser.value(realnameOption);
     if (server.nick.isEmpty() || server.nick.contains(QLatin1Char(' ')))
         return fail(QStringLiteral("--nick: one word is needed"));
+    if (const QString sendQueue = parser.value(sendQueueOption); sendQueue == QLatin1StringView("off"))
+        server.sendLimits.on = false;
+    else if (sendQueue != QLatin1StringView("on"))
+        return fail(QStringLiteral("--send-queue takes on or off, not %1").arg(sendQueue));
     if (parser.isSet(passwordOption)) {
         QFile file(parser.value(passwordOption));
         if (!file.open(QIODevice::ReadOnly))

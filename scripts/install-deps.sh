@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon dbus-bin libglib2.0-bin
     fonts-liberation xvfb xauth
-    ngircd iroffer openssl
+    ngircd inspircd iroffer openssl
     weechat-headless weechat-python python3-jeepney python3
     irssi libnet-dbus-perl tmux
     hexchat hexchat-python3 python3-dbus

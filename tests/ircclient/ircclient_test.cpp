@@ -200,9 +200,11 @@ TEST(IrcLineTest, NoTextCanEndTheLineOrMakeItTooLong) {
 
 class IrcConnectionTest : public ::testing::Test {
 protected:
-    void connectAs(const QString& nick, const QString& password = {}, const QString& saslUser = {}) {
+    void connectAs(const QString& nick, const QString& password = {}, const QString& saslUser = {},
+                   SendLimits limits = {}) {
         IrcServer server;
         server.saslUser = saslUser;
+        server.sendLimits = limits;
         server.host = QStringLiteral("127.0.0.1");
         server.port = irc.port();
         server.nick = nick;
@@ -260,6 +262,29 @@ TEST_F(IrcConnectionTest, RegistersWithFallbackNicksAndAnswersPings) {
     irc.say("PING :again");
     irc.waitForLine("PONG");
     EXPECT_EQ(str(connection->nick()), "Seeker_2");
+}
+
+TEST_F(IrcConnectionTest, PacesLinesAfterWelcomeButNeverRegistrationPongOrQuit) {
+    // A burst of two, and then so long a wait that nothing more goes during the test.
+    connectAs(QStringLiteral("Seeker"), QStringLiteral("sesame"), {}, {true, 2, 600000});
+    irc.waitForLine("USER");
+    irc.say(":irc.local 433 * Seeker :Nickname already in use");
+    EXPECT_EQ(irc.waitForLine("NICK"), "NICK Seeker_");
+    irc.say(":irc.local 001 Seeker_ :Welcome");
+    ASSERT_TRUE(waitUntil([&] { return connection->isRegistered(); }));
+    for (const char* channel : {"#a", "#b", "#c"})
+        connection->join(QString::fromLatin1(channel));
+    connection->privmsg(QStringLiteral("Bot"), QStringLiteral("xdcc send #1"));
+    irc.say("PING :still-there");
+    EXPECT_EQ(irc.waitForLine("PONG"), "PONG still-there");
+    connection->quit(QStringLiteral("bye"));
+    EXPECT_EQ(irc.waitForLine("QUIT"), "QUIT bye");
+    EXPECT_EQ(irc.received, (std::vector<std::string>{"PASS sesame", "NICK Seeker", "USER Seeker 0 * :Real Name",
+                                                      "NICK Seeker_", "JOIN #a", "PONG still-there", "QUIT bye"}))
+        << "a join counts as two lines";
+    ASSERT_TRUE(waitUntil([&] { return listener.logged("Disconnected"); }));
+    EXPECT_TRUE(listener.logged("Send queue: lines wait their turn")) << join(listener.log);
+    EXPECT_TRUE(listener.logged("Send queue: 3 unsent lines dropped")) << join(listener.log);
 }
 
 TEST_F(IrcConnectionTest, FollowsChannelMembersAndTheirHighestModes) {
