@@ -384,7 +384,11 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
         m_connectTimer.stop();
         m_registered = true;
         m_retryMs = kFirstRetryMs;
-        m_nick = message.params.value(0, m_nick);
+        // The welcome names the nick the server gave this client, before its text; a welcome of
+        // text alone ("001 :") names none, and the nick sent stays.
+        if (message.params.size() >= 2 && !message.params[0].isEmpty() &&
+            !message.params[0].contains(QLatin1Char(' ')))
+            m_nick = message.params[0];
         m_listener.ircLog(QStringLiteral("* Connected to %1 as %2").arg(message.nick, m_nick));
         // irssi's proxy keeps CTCPs (DCC offers among them) to irssi itself unless a client asks
         // for them; other bouncers pass the line on, and the server calls it unknown.

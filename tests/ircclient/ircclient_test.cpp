@@ -240,6 +240,17 @@ protected:
     bool attachMode = false;
 };
 
+// A welcome without the nick left the client with none: no "me" for scripts, no self-JOIN seen.
+TEST_F(IrcConnectionTest, AWelcomeThatNamesNoNickKeepsTheNickSent) {
+    connectAs(QStringLiteral("Seeker"));
+    irc.waitForLine("USER ");
+    irc.say(":irc.local 001 :");
+    ASSERT_TRUE(waitUntil([&] { return connection->isRegistered(); }));
+    EXPECT_EQ(str(connection->nick()), "Seeker");
+    serverSays({":Seeker!s@h JOIN #packs"});
+    EXPECT_EQ(users("#packs"), "");
+}
+
 TEST_F(IrcConnectionTest, RegistersWithFallbackNicksAndAnswersPings) {
     connectAs(QStringLiteral("Seeker"), QStringLiteral("sesame"));
     EXPECT_EQ(irc.waitForLine("PASS"), "PASS sesame");
