@@ -19,8 +19,8 @@ class TrafficLog;
 ///
 /// A poke answered busy is tried again a little later, up to kMaxTries times, and the pokes behind
 /// it wait: Packhound answers busy while it waits on a transaction of its own (one of its requests
-/// to this very client, say), and a real client would lose the event there, but the demo should
-/// not. Any other failure (no such service, time-out) drops the poke, as the client would.
+/// to this very client, say), and the old clients lost the event there; ours do not. Any other
+/// failure (no such service, time-out) drops the poke, as those clients did.
 class EventOutbox final : public QObject {
 public:
     static constexpr int kPokeTimeoutMs = 5000;
