@@ -40,6 +40,10 @@ struct Run {
 
 // A script that calls itself would otherwise never end.
 constexpr int kMaxDepth = 64;
+// The longest a line may grow as its words are evaluated. An alias that passes its arguments on
+// twice doubles them at each call, which 64 calls deep is more memory than any machine has; no
+// command of a client needs more than a few IRC lines.
+constexpr qsizetype kMaxEvaluated = 64 * 1024;
 
 } // namespace
 
@@ -488,6 +492,15 @@ QStringList ScriptEngine::evaluate(const QStringList& tokens, Scope& scope, qsiz
         glue = false;
     }
     words.removeAll(QString());
+    qsizetype length = 0;
+    for (const QString& word : std::as_const(words))
+        length += word.size() + 1;
+    if (length > kMaxEvaluated) {
+        if (!scope.run->halted)
+            m_host.note(QStringLiteral("* a line grew beyond %1 characters and was not run").arg(kMaxEvaluated));
+        scope.run->halted = true;
+        return {};
+    }
     return words;
 }
 

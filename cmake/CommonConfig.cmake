@@ -23,3 +23,9 @@ if(PACKHOUND_SANITIZE)
                                                        -fno-sanitize-recover=undefined)
     target_link_options(packhound_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The fuzz build instruments the libraries as well as the harnesses, so that the fuzzer is guided by
+# the code it exercises; the fuzz targets add libFuzzer's own main.
+if(PACKHOUND_FUZZ)
+    target_compile_options(packhound_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
