@@ -23,10 +23,6 @@ const QStringList kTopics = {QStringLiteral("COMMAND"), QStringLiteral("CONNECTE
                              QStringLiteral("USERS"),   QStringLiteral("CHANNELS"),
                              QStringLiteral("VERSION"), QStringLiteral("INIFILE")};
 
-bool same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 ClientShell::ClientShell(QString service, TrafficLog& log) : m_service(std::move(service)), m_log(log) {}

@@ -18,6 +18,12 @@ struct DdeResult;
 
 namespace packhound::shell {
 
+/// Whether two names of the client's world (topics, commands, nicks, channels) are the same; the
+/// clients of old compared them without regard to letter case.
+inline bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 class EventOutbox;
 class TrafficLog;
 

@@ -8,11 +8,9 @@
 
 namespace packhound::sim {
 
-namespace {
+using shell::same;
 
-bool same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 /// The file name of a pack as its bot's list shows it: the last word of the line "#N ...".
 QString packFileName(const QStringList& list, int pack) {

@@ -363,9 +363,10 @@ void IrcConnection::handle(const IrcMessage& message) {
             return;
         if (isMe(nick))
             m_nick = first;
+        const QString key = lower(nick);
         for (Channel& c : m_channels) {
-            if (const qsizetype at = c.positions.value(lower(nick), -1); at >= 0) {
-                c.positions.remove(lower(nick));
+            if (const qsizetype at = c.positions.value(key, -1); at >= 0) {
+                c.positions.remove(key);
                 c.members[at].nick = first;
                 c.positions.insert(lower(first), at);
             }

@@ -10,13 +10,7 @@
 
 namespace packhound::irc {
 
-namespace {
-
-bool same(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
+using shell::same;
 
 NetworkClient::NetworkClient(IrcServer server, QString service, QString downloadFolder, shell::TrafficLog& log)
     : ClientShell(std::move(service), log), m_irc(std::move(server), static_cast<IrcListener&>(*this)),

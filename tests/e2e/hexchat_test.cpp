@@ -28,8 +28,8 @@ public:
     HexChatProcess(const HexChatProcess&) = delete;
     HexChatProcess& operator=(const HexChatProcess&) = delete;
     ~HexChatProcess() {
-        stop(m_hexchat);
-        stop(m_display);
+        stopProcess(m_hexchat);
+        stopProcess(m_display);
     }
 
     /// Starts the display, then HexChat with its configuration in configDir, connecting to the
@@ -71,22 +71,13 @@ public:
         remote.start(QStringLiteral("hexchat"),
                      {QStringLiteral("-d"), m_configDir, QStringLiteral("-e"), QStringLiteral("--command=") + command});
         const bool done = remote.waitForFinished(15000);
-        stop(remote);
+        stopProcess(remote);
         return done && remote.exitStatus() == QProcess::NormalExit && remote.exitCode() == 0;
     }
 
     bool isRunning() const { return m_hexchat.state() == QProcess::Running; }
 
 private:
-    static void stop(QProcess& process) {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(2000);
-    }
-
     QProcess m_display;
     QProcess m_hexchat;
     QString m_configDir;

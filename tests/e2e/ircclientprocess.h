@@ -3,20 +3,12 @@
 // packhound-irc run as a separate process, as the user runs it: it is up once it has printed its
 // ready line, and a start that fails says why on its standard error.
 
+#include "tests/e2e/networkfixture.h"
+
 #include <QProcess>
 #include <QStringList>
 
 namespace packhound::test {
-
-/// Ends a program as the desktop does at logout (SIGTERM), killing it if it will not go.
-inline void stopProcess(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000))
-        process.kill();
-    process.waitForFinished(2000);
-}
 
 class IrcClientProcess {
 public:

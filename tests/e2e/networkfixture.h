@@ -32,6 +32,16 @@
 
 namespace packhound::test {
 
+/// Ends a program as the desktop does at logout (SIGTERM), killing it if it will not go.
+inline void stopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(2000);
+}
+
 /// The local network of scripts/local-network: started in a folder of the test's, stopped with it.
 class LocalNetwork {
 public:
