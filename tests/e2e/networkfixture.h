@@ -134,6 +134,9 @@ protected:
         store(QStringLiteral("Auto Ask"), 1);
         store(QStringLiteral("Auto Expand"), 1);
         store(QStringLiteral("Enable Nags"), 0);
+        // The test's clock runs far faster than the real one: on a slow machine a listening
+        // period would end, and Auto Part leave the channel, in the middle of a test.
+        store(QStringLiteral("Timeout"), 0);
     }
 
     void TearDown() override {

@@ -94,6 +94,9 @@ TEST_F(ResumeTest, AGetBrokenByAKilledClientResumesAfterARestartAndEndsWithTheBo
     ASSERT_TRUE(liftSpeedLimit(kBigPack));
     ASSERT_TRUE(tickUntil([&] { return !window->client()->isClientPresent(); }, 20000));
     ASSERT_NO_FATAL_FAILURE(startClient());
+    // The window may still hold the old client's "connected"; the new one's log is the truth.
+    ASSERT_TRUE(tickUntil([&] { return clientLogText().find("* Connected to") != std::string::npos; }, 20000))
+        << clientLogText();
     ASSERT_TRUE(tickUntil([&] { return window->client()->isConnected(); }, 20000)) << clientLogText();
     ASSERT_TRUE(pressGet(kBigPack, 60000)) << clientLogText();
 
