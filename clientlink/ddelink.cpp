@@ -1,6 +1,7 @@
 #include "clientlink/ddelink.h"
 
 #include "dde/ddeconstants.h"
+#include "dde/ddeexchange.h"
 
 #include <algorithm>
 
@@ -28,10 +29,9 @@ int DdeLink::poke(std::string_view service, std::string_view topic, std::string_
         m_lastError = dde::Error::NoConversation;
         return 0;
     }
-    const std::optional<DdeConversation> conversation = m_instance->connect(service, topic, timeoutMs);
-    const bool done = conversation && m_instance->poke(*conversation, item, data, timeoutMs);
-    m_lastError = m_instance->lastError();
-    return done ? 1 : 0;
+    const DdeExchange exchange = pokeOnce(*m_instance, service, topic, item, data, timeoutMs);
+    m_lastError = exchange.error;
+    return exchange.ok() ? 1 : 0;
 }
 
 std::size_t DdeLink::request(std::string_view service, std::string_view topic, std::string_view item,
@@ -41,14 +41,12 @@ std::size_t DdeLink::request(std::string_view service, std::string_view topic, s
         m_lastError = dde::Error::NoConversation;
         return 0;
     }
-    std::optional<QByteArray> answer;
-    if (const std::optional<DdeConversation> conversation = m_instance->connect(service, topic, timeoutMs))
-        answer = m_instance->request(*conversation, item, timeoutMs);
-    m_lastError = m_instance->lastError();
-    if (!answer)
+    const DdeExchange exchange = requestOnce(*m_instance, service, topic, item, timeoutMs);
+    m_lastError = exchange.error;
+    if (!exchange.answer)
         return 0;
-    const auto size = static_cast<std::size_t>(answer->size());
-    std::copy_n(answer->constData(), std::min(size, buffer.size()), buffer.begin());
+    const auto size = static_cast<std::size_t>(exchange.answer->size());
+    std::copy_n(exchange.answer->constData(), std::min(size, buffer.size()), buffer.begin());
     return size;
 }
 

@@ -53,7 +53,7 @@ bool ClientShell::start(QString* error) {
         *error = QStringLiteral("the service \"%1\" is taken or not a valid name").arg(m_service);
         return false;
     }
-    m_outbox = std::make_unique<EventOutbox>(*m_instance, m_log);
+    m_outbox = std::make_unique<EventOutbox>(m_log);
     return true;
 }
 

@@ -10,15 +10,47 @@
 #include <QList>
 #include <QVariant>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <atomic>
+#include <unordered_map>
 #include <utility>
 
 namespace packhound {
 
 namespace {
 
-std::atomic<int> g_waiting{0};
 std::atomic<std::uint32_t> g_nextId{1};
+
+// Transactions waiting, per thread that made them.
+QMutex g_waitingLock;
+std::unordered_map<const QThread*, int> g_waiting;
+
+class WaitingScope {
+public:
+    WaitingScope() : m_thread(QThread::currentThread()) {
+        const QMutexLocker lock(&g_waitingLock);
+        ++g_waiting[m_thread];
+    }
+    ~WaitingScope() {
+        const QMutexLocker lock(&g_waitingLock);
+        if (--g_waiting[m_thread] == 0)
+            g_waiting.erase(m_thread);
+    }
+    WaitingScope(const WaitingScope&) = delete;
+    WaitingScope& operator=(const WaitingScope&) = delete;
+
+private:
+    const QThread* m_thread;
+};
+
+bool timedOut(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return false;
+    const QDBusError::ErrorType type = QDBusError(reply).type();
+    return type == QDBusError::NoReply || type == QDBusError::Timeout;
+}
 
 std::uint32_t errorOfFailedCall(const QDBusMessage& reply, std::uint32_t timeoutError) {
     if (reply.errorName() == dde::kBusyError)
@@ -153,16 +185,17 @@ void DdeInstance::withdrawAll() {
     m_lost.clear();
 }
 
-bool DdeInstance::isWaiting() {
-    return g_waiting.load() > 0;
+bool DdeInstance::isWaiting(const QThread* thread) {
+    const QMutexLocker lock(&g_waitingLock);
+    return g_waiting.contains(thread);
 }
 
 QDBusMessage DdeInstance::transact(QDBusMessage call, int timeoutMs) {
     // A DDE service that nobody offers is simply absent; never have the bus start a program for it.
     call.setAutoStartService(false);
-    g_waiting.fetch_add(1);
+    const WaitingScope waiting;
     QDBusMessage reply = m_connection.call(call, QDBus::Block, timeoutMs);
-    g_waiting.fetch_sub(1);
+    m_lastTimedOut = timedOut(reply);
     return reply;
 }
 
@@ -173,6 +206,7 @@ std::optional<DdeConversation> DdeInstance::refuse(std::uint32_t error) {
 
 std::optional<DdeConversation> DdeInstance::connect(std::string_view service, std::string_view topic,
                                                     int timeoutMs) {
+    m_lastTimedOut = false;
     const QString busName = ddeBusName(service);
     if (!isOpen() || busName.isEmpty())
         return refuse(dde::Error::NoConversation);
@@ -198,6 +232,7 @@ std::optional<DdeConversation> DdeInstance::connect(std::string_view service, st
 
 bool DdeInstance::poke(const DdeConversation& conversation, std::string_view item, QByteArrayView data,
                        int timeoutMs) {
+    m_lastTimedOut = false;
     if (!isOpen()) {
         m_lastError = dde::Error::NoConversation;
         return false;
@@ -225,6 +260,7 @@ bool DdeInstance::poke(const DdeConversation& conversation, std::string_view ite
 
 std::optional<QByteArray> DdeInstance::request(const DdeConversation& conversation, std::string_view item,
                                                int timeoutMs) {
+    m_lastTimedOut = false;
     if (!isOpen()) {
         m_lastError = dde::Error::NoConversation;
         return std::nullopt;

@@ -28,10 +28,11 @@ class DdeServerObject;
 ///
 /// Client transactions block the calling thread until the answer or the time-out: no event loop
 /// runs meanwhile, so no timer, no input and no callback can run inside a transaction (a local
-/// loop, as the Windows library runs one, would let the window's timer tick inside a tick).
-/// Calls that reach the instance while one of its process's transactions waits are answered
-/// "busy" from a helper thread; that is what keeps two programs that call each other at the same
-/// moment from waiting on each other. All other calls are queued to the instance's thread and
+/// loop, as the Windows library runs one, would let the window's timer tick inside a tick). A
+/// thread that must not wait on a peer hands its transactions to a DdeCallThread.
+/// Calls that reach the instance while a transaction waits on the instance's own thread are
+/// answered "busy" from a helper thread; that is what keeps two programs that call each other at
+/// the same moment from waiting on each other. All other calls are queued to the instance's thread and
 /// served one at a time; a call that reaches the callback while it still runs (a handler that
 /// spins an event loop) is answered "busy" too, so a callback is never re-entered.
 class DdeInstance final : public QObject {
@@ -68,10 +69,14 @@ public:
                                       int timeoutMs);
     /// The error code of the last client step (ddeconstants.h), 0 after success.
     std::uint32_t lastError() const { return m_lastError; }
+    /// Whether the last client step failed because the peer did not answer in time: it exists,
+    /// but it is stalled or too busy to answer.
+    bool lastTimedOut() const { return m_lastTimedOut; }
 
-    /// Whether a client transaction of this process is waiting for its answer; read by the helper
-    /// thread to answer "busy" rather than queue a call that could not be served in time.
-    static bool isWaiting();
+    /// Whether a client transaction made on the thread is waiting for its answer; read by the
+    /// helper thread to answer "busy" rather than queue a call that the thread could not serve in
+    /// time.
+    static bool isWaiting(const QThread* thread);
 
     /// How often the connection is checked, how long the bus may take to answer, and how many
     /// answers may go missing before the connection is opened again and the names published anew.
@@ -108,6 +113,7 @@ private:
     bool m_pinging = false;
     int m_missedPings = 0;
     std::uint32_t m_lastError = 0;
+    bool m_lastTimedOut = false;
     int m_callbackDepth = 0;
 };
 

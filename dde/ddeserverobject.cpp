@@ -40,7 +40,7 @@ std::optional<bool> DdeServerObject::sameUser(const QString& sender) {
 Admission DdeServerObject::admit() {
     // While the instance's thread is blocked in a transaction, perhaps with the very program
     // calling us, the call is answered busy.
-    const Admission verdict = admission(sameUser(message().service()), DdeInstance::isWaiting());
+    const Admission verdict = admission(sameUser(message().service()), DdeInstance::isWaiting(m_instance.thread()));
     if (verdict == Admission::Refused)
         sendErrorReply(dde::kAccessDeniedError, QStringLiteral("The caller runs under another user id"));
     return verdict;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace packhound::test {
 
 inline QByteArray toHex(std::string_view bytes) {
@@ -37,9 +39,14 @@ struct PeerPoke {
 class PeerProcess {
 public:
     /// Starts the peer with the arguments, in the environment, behind the wrapper command if any.
+    /// A test that stops the peer gives it a process group of its own: stopping a member of an
+    /// orphaned group (as a test runner started in the background leaves its group) has the kernel
+    /// hang it up.
     explicit PeerProcess(const QStringList& arguments = {},
                          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                         const QStringList& wrapper = {}) {
+                         const QStringList& wrapper = {}, bool ownProcessGroup = false) {
+        if (ownProcessGroup)
+            m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setProcessEnvironment(environment);
@@ -63,6 +70,7 @@ public:
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     bool isReady() const { return m_ready; }
+    qint64 pid() const { return m_process.processId(); }
 
     void send(const QByteArray& line) { m_process.write(line + '\n'); }
 

@@ -2,8 +2,6 @@
 
 #include "clientshell/eventoutbox.h"
 #include "clientshell/trafficlog.h"
-#include "dde/ddeinstance.h"
-#include "dde/ddetransaction.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QFile>
@@ -34,9 +32,7 @@ TEST(EventOutboxTest, AFloodKeepsTheNewestEventsAndSaysHowManyWereDropped) {
     const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
     TrafficLog log;
     ASSERT_TRUE(log.open(logPath));
-    DdeInstance instance([](const DdeTransaction&) { return DdeResult{}; }, DdeInstance::Options{});
-    ASSERT_TRUE(instance.isOpen());
-    EventOutbox outbox(instance, log, 3);
+    EventOutbox outbox(log, 3);
     // Nobody publishes the service: each delivery fails at once, so only the bound decides what is kept.
     for (int i = 1; i <= 8; ++i)
         outbox.post("NoSuchPackhound", "IRCTEXT", "Zed|dcc", QByteArray::number(i));

@@ -1,6 +1,7 @@
 // The client simulator as Packhound meets it: a separate process on the session bus, asked and
 // commanded over DDE, sending events to the service that the script it loaded names.
 
+#include "tests/clientlink/peerprocess.h"
 #include "tests/clientsim/simharness.h"
 #include "tests/support/printers.h"
 
@@ -11,10 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <iterator>
 
 using namespace packhound;
@@ -377,6 +380,8 @@ TEST_F(ClientSimTest, TheLogHasEveryCommandRequestAndEventInOrder) {
     await(control().Say(QStringLiteral("Zed|dcc"), QStringLiteral("#1  5x [1.1M] \x02"
                                                                   "a.zip\x1b[2J\rX")));
     ASSERT_TRUE(packhound.waitForEvents(1));
+    // The client logs an event once it knows how its delivery went.
+    ASSERT_TRUE(waitUntil([&] { return readFile(logPath).contains("> IRCTEXT"); }, 15000));
     sim.reset();
 
     QList<QByteArray> traffic;
@@ -395,6 +400,48 @@ TEST_F(ClientSimTest, TheLogHasEveryCommandRequestAndEventInOrder) {
     };
     EXPECT_EQ(traffic, expected);
     EXPECT_TRUE(readFile(logPath).contains("* /frobnicate: unknown command\n"));
+}
+
+// Packhound stopped (as a debugger or SIGSTOP stops it) is the receiver of the client's events:
+// the client keeps answering everyone else meanwhile, and once Packhound runs again it gets every
+// event, once each and in order.
+TEST_F(ClientSimTest, AStoppedReceiverNeitherHoldsTheClientNorLosesItsEvents) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    sim.reset();
+    start({QStringLiteral("--log"), logPath});
+    loadScript(kAliasesAndScript);
+    // The test keeps asking the client from its own service; a separate process takes the events.
+    packhound.withdraw();
+    PeerProcess receiver({QStringLiteral("--service"), QStringLiteral("PakHnd")},
+                         QProcessEnvironment::systemEnvironment(), {}, true);
+    ASSERT_TRUE(receiver.isReady());
+    ASSERT_EQ(::kill(static_cast<pid_t>(receiver.pid()), SIGSTOP), 0);
+
+    const std::vector<std::string> lines = {"#1 1x [1M] one.zip", "#2 1x [1M] two.zip", "#3 1x [1M] three.zip"};
+    for (const std::string& line : lines)
+        await(control().Say(QStringLiteral("Zed|dcc"), QString::fromStdString(line)));
+    // A client that waited on the receiver would answer busy until the test gave up.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ask("CONNECTED"), QByteArray("connected\0", 10)) << "question " << i;
+        QTest::qWait(1000);
+    }
+    ASSERT_TRUE(waitUntil([&] { return readFile(logPath).contains("* PakHnd does not answer: events wait until it does"); },
+                          15000));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(receiver.pid()), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return receiver.received() >= static_cast<int>(lines.size()); }, 30000));
+    std::vector<std::string> received;
+    for (const PeerPoke& poke : receiver.pokes()) {
+        EXPECT_EQ(poke.topic, "IRCTEXT");
+        received.push_back(poke.data);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : lines)
+        expected.push_back(line + '\0');
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(waitUntil([&] { return readFile(logPath).contains("* PakHnd answers again"); }, 15000));
 }
 
 TEST(ClientSimStartTest, AWorldThatCannotBeReadIsRefusedWithWhereItWentWrong) {

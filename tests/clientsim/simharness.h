@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +39,12 @@ template <typename Reply> Reply await(Reply reply) {
 class SimProcess {
 public:
     /// Starts clientsim with the arguments; `service` is the one they name (mIRC when none).
-    SimProcess(const std::string& service, const QStringList& arguments) {
+    /// A test that stops the process gives it a process group of its own: stopping a member of
+    /// an orphaned group (as a test runner started in the background leaves its group) has the
+    /// kernel hang it up.
+    SimProcess(const std::string& service, const QStringList& arguments, bool ownProcessGroup = false) {
+        if (ownProcessGroup)
+            m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral(CLIENTSIM_PATH), arguments);
         while (m_process.waitForReadyRead(15000)) {
@@ -59,6 +66,7 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     bool isReady() const { return m_ready; }
+    qint64 pid() const { return m_process.processId(); }
     QByteArray errors() { return m_process.readAllStandardError(); }
 
     std::unique_ptr<ClientSimProxy> control;
@@ -91,6 +99,8 @@ public:
 
     bool isPublished() const { return m_published; }
     const std::string& service() const { return m_service; }
+    /// Gives the service up, for another program to take it.
+    void withdraw() { m_instance.withdrawAll(); }
 
     std::vector<Event> events;
     /// How many pokes to answer busy before taking them.
