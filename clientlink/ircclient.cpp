@@ -23,4 +23,9 @@ bool IrcClient::takeStatusChanged() {
     return true;
 }
 
+void IrcClient::notifyStatus() {
+    if (m_statusListener && takeStatusChanged())
+        m_statusListener();
+}
+
 } // namespace packhound

@@ -2,9 +2,10 @@
 
 #include "app/settings.h"
 #include "clientlink/clientscript.h"
-#include "clientlink/ddelink.h"
+#include "dde/ddeexchange.h"
 #include "clientlink/prompter.h"
 #include "dde/ddeconstants.h"
+#include "dde/ddeinstance.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -74,31 +76,125 @@ bool replaceFile(const QString& path, const std::string& text) {
     return true;
 }
 
+// The answer as text: up to its first NUL and at most capacity - 1 bytes; empty on failure.
+std::string answerText(const DdeExchange& exchange, std::size_t capacity) {
+    if (!exchange.answer)
+        return {};
+    const QByteArray& bytes = *exchange.answer;
+    const std::size_t limit = std::min(capacity == 0 ? 0 : capacity - 1, static_cast<std::size_t>(bytes.size()));
+    const auto end = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit), '\0');
+    return std::string(bytes.begin(), end);
+}
+
 } // namespace
+
+struct MircClient::Poll {
+    DdeExchange exchange;
+    std::string answer;
+};
+
+struct MircClient::ScriptInfo {
+    std::string version;
+    std::string iniFile;
+    std::size_t iniFileSize = 0;
+    bool timedOut = false;
+};
+
+struct MircClient::Sent {
+    /// Not sent: the client was found not answering before its turn came.
+    bool kept = false;
+    DdeExchange exchange;
+};
 
 MircClient::MircClient(const Settings& settings, Log appendLog, Prompter& prompter, ClientTimeouts timeouts)
     : m_settings(settings), m_appendLog(std::move(appendLog)), m_prompter(prompter), m_timeouts(timeouts) {}
 
+MircClient::~MircClient() {
+    // The exit's commands (parts, unloading the script) are among these.
+    if (m_answering)
+        m_calls.drain();
+}
+
 std::string MircClient::service() const { return fromQString(m_settings.ddeServer); }
 
-std::string MircClient::request(std::string_view topic, std::string_view item, std::size_t capacity,
-                                std::size_t* fullSize) {
-    std::vector<char> buffer(capacity, '\0');
-    const std::size_t size = DdeLink::get().request(service(), topic, item, buffer, m_timeouts.requestMs);
-    if (fullSize != nullptr)
-        *fullSize = size;
-    // Read as text of at most capacity - 1 characters: an answer that does not fit is cut.
-    const std::size_t limit = capacity == 0 ? 0 : capacity - 1;
-    const auto end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(limit), '\0');
-    return std::string(buffer.begin(), end);
+template <class Result>
+void MircClient::call(std::function<Result(DdeInstance&)> job, std::function<void(Result)> done) {
+    ++m_outstanding;
+    m_calls.run<Result>(&m_context, std::move(job), [this, done = std::move(done)](Result result) {
+        done(std::move(result));
+        finished();
+    });
+}
+
+void MircClient::finished() {
+    if (--m_outstanding > 0)
+        return;
+    for (const auto& then : std::exchange(m_idleWaiters, {}))
+        then();
+}
+
+void MircClient::whenIdle(std::function<void()> then) {
+    if (isIdle())
+        then();
+    else
+        m_idleWaiters.push_back(std::move(then));
+}
+
+void MircClient::setAnswering(bool answering) {
+    m_answeringOnLink->store(answering);
+    if (answering == m_answering)
+        return;
+    m_answering = answering;
+    if (!answering) {
+        m_appendLog("The IRC client does not answer. Its commands wait until it does.\r\n");
+        return;
+    }
+    m_appendLog("The IRC client answers again.\r\n");
+    for (auto& [order, line] : std::exchange(m_waiting, {}))
+        send(order, std::move(line));
 }
 
 bool MircClient::command(std::string_view line) {
-    std::string data(line);
+    const std::uint64_t order = m_nextOrder++;
+    if (m_answering)
+        send(order, std::string(line));
+    else
+        keep(order, std::string(line));
+    return true;
+}
+
+void MircClient::send(std::uint64_t order, std::string line) {
+    std::string data = line;
     data.push_back('\0');
-    DdeLink& link = DdeLink::get();
-    link.poke(service(), "COMMAND", "item", data, m_timeouts.pokeMs);
-    return link.lastError() == 0;
+    call<Sent>(
+        [answering = m_answeringOnLink, service = service(), data = std::move(data),
+         timeoutMs = m_timeouts.pokeMs](DdeInstance& link) {
+            if (!answering->load())
+                return Sent{true, {}};
+            Sent sent{false, pokeOnce(link, service, "COMMAND", "item", data, timeoutMs)};
+            if (sent.exchange.timedOut)
+                answering->store(false);
+            return sent;
+        },
+        [this, order, line = std::move(line)](Sent sent) mutable {
+            if (sent.kept) {
+                keep(order, std::move(line));
+            } else if (sent.exchange.timedOut) {
+                // Not sent again: the client has it in its queue and reads it when it wakes.
+                setAnswering(false);
+            } else if (sent.exchange.error == dde::Error::NotProcessed) {
+                m_appendLog("The IRC client refused \"" + line + "\".\r\n");
+            }
+        });
+}
+
+void MircClient::keep(std::uint64_t order, std::string line) {
+    m_waiting.emplace(order, std::move(line));
+    if (m_waiting.size() <= kMaxWaitingCommands)
+        return;
+    const auto oldest = m_waiting.begin();
+    m_appendLog("The IRC client still does not answer; this command was dropped: " + oldest->second + "\r\n");
+    m_waiting.erase(oldest);
 }
 
 bool MircClient::join(std::string_view channel) {
@@ -119,35 +215,88 @@ bool MircClient::ctcp(std::string_view target, std::string_view text) {
     return command("/ctcp " + std::string(target) + " " + std::string(text));
 }
 
-std::vector<std::string> MircClient::channelUsers(std::string_view channel) {
-    const std::string answer = request("USERS", channel, kUsersCapacity);
-    if (DdeLink::get().lastError() != 0)
-        return {};
-    return splitAnswer(answer, '+', '@');
-}
-
-std::vector<std::string> MircClient::joinedChannels() {
-    const std::string answer = request("CHANNELS", "dummy", kChannelsCapacity);
-    if (DdeLink::get().lastError() != 0)
-        return {};
-    return splitAnswer(answer, '*', '*');
+void MircClient::listChannelUsers(std::function<void(ChannelUsers)> done) {
+    if (!m_answering) {
+        done({});
+        return;
+    }
+    struct Listed {
+        ChannelUsers channels;
+        bool timedOut = false;
+    };
+    call<Listed>(
+        [answering = m_answeringOnLink, service = service(), timeoutMs = m_timeouts.requestMs](DdeInstance& link) {
+            Listed listed;
+            if (!answering->load())
+                return listed;
+            const DdeExchange channels = requestOnce(link, service, "CHANNELS", "dummy", timeoutMs);
+            listed.timedOut = channels.timedOut;
+            if (!channels.ok())
+                return listed;
+            for (std::string& channel : splitAnswer(answerText(channels, kChannelsCapacity), '*', '*')) {
+                const DdeExchange users = requestOnce(link, service, "USERS", channel, timeoutMs);
+                if (users.timedOut) {
+                    listed.timedOut = true;
+                    break;
+                }
+                listed.channels.emplace_back(
+                    std::move(channel),
+                    users.ok() ? splitAnswer(answerText(users, kUsersCapacity), '+', '@') : std::vector<std::string>());
+            }
+            if (listed.timedOut)
+                answering->store(false);
+            return listed;
+        },
+        [this, done = std::move(done)](Listed listed) {
+            if (listed.timedOut)
+                setAnswering(false);
+            done(std::move(listed.channels));
+        });
 }
 
 void MircClient::poll() {
-    std::size_t size = 0;
-    const std::string answer = request("CONNECTED", "item", kConnectedCapacity, &size);
-    if (size > 0) {
-        if (!isClientPresent())
-            writeClientScript();
-        setClientPresent(1);
-        setConnected(equalsIgnoringCase(answer, "connected") ? 1 : 0);
+    // One question at a time: a stalled client is not asked again before the last one timed out.
+    if (m_polling)
+        return;
+    m_polling = true;
+    call<Poll>(
+        [service = service(), timeoutMs = m_timeouts.requestMs](DdeInstance& link) {
+            Poll poll{requestOnce(link, service, "CONNECTED", "item", timeoutMs), {}};
+            poll.answer = answerText(poll.exchange, kConnectedCapacity);
+            return poll;
+        },
+        [this](Poll poll) {
+            m_polling = false;
+            onPolled(poll);
+        });
+}
+
+void MircClient::onPolled(const Poll& poll) {
+    const DdeExchange& exchange = poll.exchange;
+    if (exchange.timedOut) {
+        // The client is there but stalled: present as before, and not asked anything else.
+        setAnswering(false);
         return;
     }
-    const std::uint32_t error = DdeLink::get().lastError();
-    if (error == dde::Error::Busy)
+    const bool answered = exchange.answer && !exchange.answer->isEmpty();
+    if (answered || exchange.error == dde::Error::Busy)
+        setAnswering(true);
+    if (answered) {
+        const bool firstContact = !isClientPresent();
         setClientPresent(1);
-    else if (error == dde::Error::NoConversation)
+        setConnected(equalsIgnoringCase(poll.answer, "connected") ? 1 : 0);
+        // Whoever watches the status hears of the client once it has its script.
+        if (firstContact)
+            writeClientScript([this] { notifyStatus(); });
+        else
+            notifyStatus();
+        return;
+    }
+    if (exchange.error == dde::Error::Busy)
+        setClientPresent(1);
+    else if (exchange.error == dde::Error::NoConversation)
         setClientPresent(0);
+    notifyStatus();
 }
 
 bool MircClient::shutdown(int unloadScript) {
@@ -158,10 +307,34 @@ bool MircClient::shutdown(int unloadScript) {
     return command("/TITLEBAR");
 }
 
-void MircClient::writeClientScript() {
-    m_clientVersion = parseClientVersion(request("VERSION", "item", kScriptInfoCapacity));
-    std::size_t answered = 0;
-    const std::string iniFile = request("INIFILE", "item", kIniFileCapacity, &answered);
+void MircClient::writeClientScript(std::function<void()> then) {
+    call<ScriptInfo>(
+        [service = service(), timeoutMs = m_timeouts.requestMs](DdeInstance& link) {
+            ScriptInfo info;
+            const DdeExchange version = requestOnce(link, service, "VERSION", "item", timeoutMs);
+            info.version = answerText(version, kScriptInfoCapacity);
+            const DdeExchange iniFile = requestOnce(link, service, "INIFILE", "item", timeoutMs);
+            info.iniFile = answerText(iniFile, kIniFileCapacity);
+            info.iniFileSize = iniFile.answer ? static_cast<std::size_t>(iniFile.answer->size()) : 0;
+            info.timedOut = version.timedOut || iniFile.timedOut;
+            return info;
+        },
+        [this, then = std::move(then)](ScriptInfo info) {
+            if (info.timedOut) {
+                m_appendLog("The IRC client did not say in time where its files are; Packhound's script was not "
+                            "written.\r\n");
+                setAnswering(false);
+            } else {
+                installScript(info);
+            }
+            then();
+        });
+}
+
+void MircClient::installScript(const ScriptInfo& info) {
+    m_clientVersion = parseClientVersion(info.version);
+    const std::size_t answered = info.iniFileSize;
+    const std::string& iniFile = info.iniFile;
     const std::string path = scriptPathFor(iniFile);
     const ScriptFormat format = scriptFormatFor(m_clientVersion);
     m_scriptPath = path;

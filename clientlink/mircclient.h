@@ -1,8 +1,15 @@
 #pragma once
 
 #include "clientlink/ircclient.h"
+#include "dde/ddecallthread.h"
 
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,27 +24,33 @@ struct ClientTimeouts {
     int requestMs = 10000;
 };
 
-/// The IRC client reached over the process's DDE link, on the service named by "DDE Server".
+/// The IRC client reached over DDE, on the service named by "DDE Server". Its transactions run
+/// on a thread of their own, so the window never waits on the client.
+///
+/// A transaction that times out marks the client as not answering. Until a poll is answered
+/// again, only polls go to it, one at a time; commands wait, in their order and at most
+/// kMaxWaitingCommands of them, and go when it answers.
 class MircClient final : public IrcClient {
 public:
     using Log = std::function<void(std::string_view)>;
 
     MircClient(const Settings& settings, Log appendLog, Prompter& prompter, ClientTimeouts timeouts = ClientTimeouts());
-    ~MircClient() override = default;
+    /// Lets the commands handed on so far go out first, unless the client does not answer.
+    ~MircClient() override;
 
     bool shutdown(int unloadScript) override;
     void poll() override;
     bool join(std::string_view channel) override;
     bool part(std::string_view channel) override;
-    std::vector<std::string> channelUsers(std::string_view channel) override;
-    std::vector<std::string> joinedChannels() override;
+    void listChannelUsers(std::function<void(ChannelUsers)> done) override;
     bool command(std::string_view line) override;
     bool message(std::string_view target, std::string_view text) override;
     bool ctcp(std::string_view target, std::string_view text) override;
+    bool isIdle() const override { return m_outstanding == 0; }
+    void whenIdle(std::function<void()> then) override;
 
-    /// Writes the client-side script into the client's directory and has the client load it.
-    void writeClientScript();
-
+    /// False from a transaction that timed out until the client answers a poll again.
+    bool isAnswering() const { return m_answering; }
     float clientVersion() const { return m_clientVersion; }
     const std::string& scriptPath() const { return m_scriptPath; }
 
@@ -49,12 +62,27 @@ public:
     /// The configuration file's path: a Linux path may be as long as PATH_MAX, and a path that is
     /// cut names another folder.
     static constexpr std::size_t kIniFileCapacity = 4096;
+    /// Commands kept while the client does not answer: far more than a stall of minutes gathers,
+    /// and the oldest go first, each named in the log.
+    static constexpr std::size_t kMaxWaitingCommands = 256;
 
 private:
+    struct Poll;
+    struct ScriptInfo;
+    struct Sent;
     std::string service() const;
-    /// The answer as text: up to its first NUL and at most capacity - 1 bytes; empty on failure.
-    std::string request(std::string_view topic, std::string_view item, std::size_t capacity,
-                        std::size_t* fullSize = nullptr);
+    /// Runs the job on the link's thread and done on this one; counts it as outstanding until then.
+    template <class Result>
+    void call(std::function<Result(DdeInstance&)> job, std::function<void(Result)> done);
+    void send(std::uint64_t order, std::string line);
+    /// Keeps a command until the client answers again.
+    void keep(std::uint64_t order, std::string line);
+    void setAnswering(bool answering);
+    void onPolled(const Poll& poll);
+    /// Writes the client-side script into the client's directory and has the client load it.
+    void writeClientScript(std::function<void()> then);
+    void installScript(const ScriptInfo& info);
+    void finished();
 
     const Settings& m_settings;
     Log m_appendLog;
@@ -62,6 +90,19 @@ private:
     ClientTimeouts m_timeouts;
     float m_clientVersion = 0.0f;
     std::string m_scriptPath;
+
+    bool m_answering = true;
+    /// The same, as the link's thread sees it: jobs queued behind one that timed out do not wait
+    /// out their own time-outs.
+    std::shared_ptr<std::atomic<bool>> m_answeringOnLink = std::make_shared<std::atomic<bool>>(true);
+    bool m_polling = false;
+    int m_outstanding = 0;
+    std::vector<std::function<void()>> m_idleWaiters;
+    std::uint64_t m_nextOrder = 0;
+    std::map<std::uint64_t, std::string> m_waiting;
+    /// Results come back through this object; gone with the adapter, they are dropped.
+    QObject m_context;
+    DdeCallThread m_calls;
 };
 
 } // namespace packhound

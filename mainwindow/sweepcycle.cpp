@@ -8,6 +8,7 @@
 #include "mainwindow/toansi.h"
 #include "mainwindow/windowhost.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,32 +16,34 @@ namespace packhound {
 
 namespace {
 
-// Marks the cycle as running for one tick or sweep. The client's requests block, but the script
-// writer's message boxes run an event loop of their own, in which the tick timer keeps firing.
-class RunningScope {
-public:
-    explicit RunningScope(bool& running) : m_running(running) { m_running = true; }
-    ~RunningScope() { m_running = false; }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
-
-private:
-    bool& m_running;
-};
-
 } // namespace
 
 SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings,
                        const WindowHost& host, Requests& requests, SweepCycleView view)
     : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_requests(requests),
-      m_view(std::move(view)), m_listenStart(host.now()) {}
+      m_view(std::move(view)), m_listenStart(host.now()) {
+    m_client.setStatusListener([this] { reactToStatus(m_host.now()); });
+}
+
+SweepCycle::~SweepCycle() {
+    m_client.setStatusListener({});
+}
+
+void SweepCycle::finishWhenAnswered() {
+    m_client.whenIdle([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock())
+            m_running = false;
+    });
+}
 
 void SweepCycle::tick() {
-    // A tick that falls due inside another is dropped rather than queued: the next one comes
-    // soon, and its steps look at the state as it is then.
+    // A tick lasts until the client has answered what it asked, so one that falls due inside
+    // another is dropped rather than queued: the next one comes soon, and its steps look at the
+    // state as it is then. That also spares a stalled client a pile of questions, and keeps ticks
+    // out of the script writer's message boxes, which run an event loop of their own.
     if (m_running)
         return;
-    const RunningScope running(m_running);
+    m_running = true;
 
     ++m_tickCount;
     const std::int64_t now = m_host.now();
@@ -58,12 +61,12 @@ void SweepCycle::tick() {
             m_catalogue.startWalk();
     }
 
+    // A change of status reaches reactToStatus() when the answer comes.
     m_client.poll();
-    if (m_client.takeStatusChanged())
-        reactToStatus(now);
 
     if (m_settings.autoAsk != 0 && m_client.isConnected() && m_tickCount % kAskEveryTicks == 0)
         askNext();
+    finishWhenAnswered();
 }
 
 void SweepCycle::endListening() {
@@ -111,23 +114,28 @@ void SweepCycle::askNext() {
 void SweepCycle::sweepNow() {
     if (m_running)
         return;
-    const RunningScope running(m_running);
+    m_running = true;
     sweep();
     if (!m_catalogue.isWalking() && m_settings.autoAsk != 0) {
         setBusy(true);
         m_catalogue.startWalk();
     }
+    finishWhenAnswered();
 }
 
 void SweepCycle::sweep() {
-    const std::vector<std::string> botList = toAnsi(m_settings.botList);
-    for (const std::string& channel : m_client.joinedChannels()) {
-        for (const std::string& nick : m_client.channelUsers(channel)) {
-            if (m_catalogue.find(nick) == nullptr && isBotNick(nick, botList))
-                m_catalogue.addBot(channel, nick);
+    m_client.listChannelUsers([this, alive = std::weak_ptr<bool>(m_alive)](IrcClient::ChannelUsers channels) {
+        if (!alive.lock())
+            return;
+        const std::vector<std::string> botList = toAnsi(m_settings.botList);
+        for (const auto& [channel, nicks] : channels) {
+            for (const std::string& nick : nicks) {
+                if (m_catalogue.find(nick) == nullptr && isBotNick(nick, botList))
+                    m_catalogue.addBot(channel, nick);
+            }
         }
-    }
-    m_view.sortBots();
+        m_view.sortBots();
+    });
 }
 
 void SweepCycle::setBusy(bool on) {

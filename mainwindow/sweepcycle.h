@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace packhound {
 
@@ -36,6 +37,7 @@ public:
     /// Starts the first listening period now.
     SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, const WindowHost& host,
                Requests& requests, SweepCycleView view);
+    ~SweepCycle();
     SweepCycle(const SweepCycle&) = delete;
     SweepCycle& operator=(const SweepCycle&) = delete;
 
@@ -43,7 +45,8 @@ public:
     void tick();
     /// The "S&weep" button: sweeps now and starts asking unless a walk is under way.
     void sweepNow();
-    /// Lists the users of every channel the client is in and takes each bot nick for a bot.
+    /// Lists the users of every channel the client is in and takes each bot nick for a bot, when
+    /// the client answers.
     void sweep();
     void setBusy(bool on);
     /// Eight more sweeps follow, from the next tick on.
@@ -54,10 +57,13 @@ public:
     bool timedOut() const { return m_timedOut; }
     bool busy() const { return m_busy; }
     std::int64_t listenStart() const { return m_listenStart; }
-    /// A tick or a sweep is under way (it may be waiting in a message box).
+    /// A tick or a sweep is under way: the client has not answered all it was asked, or the
+    /// answer waits in a message box.
     bool isRunning() const { return m_running; }
 
 private:
+    /// The tick or sweep ends once the client has answered everything handed to it.
+    void finishWhenAnswered();
     void endListening();
     void reactToStatus(std::int64_t now);
     void askNext();
@@ -75,6 +81,8 @@ private:
     bool m_busy = false;
     std::int64_t m_listenStart = 0;
     bool m_running = false;
+    /// Answers that come after the cycle is gone find this gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace packhound

@@ -21,6 +21,42 @@ using namespace packhound::test;
 
 namespace {
 
+// Polls and waits for the answer, the script writer's work included.
+void pollNow(MircClient& adapter) {
+    adapter.poll();
+    ASSERT_TRUE(waitUntil([&] { return adapter.isIdle(); }, 15000));
+}
+
+void settle(MircClient& adapter) {
+    ASSERT_TRUE(waitUntil([&] { return adapter.isIdle(); }, 15000));
+}
+
+std::vector<std::string> channelsOf(const IrcClient::ChannelUsers& listed) {
+    std::vector<std::string> channels;
+    for (const auto& [channel, users] : listed)
+        channels.push_back(channel);
+    return channels;
+}
+
+std::vector<std::string> usersOf(const IrcClient::ChannelUsers& listed, const std::string& channel) {
+    for (const auto& [name, users] : listed) {
+        if (name == channel)
+            return users;
+    }
+    return {};
+}
+
+IrcClient::ChannelUsers listNow(MircClient& adapter) {
+    IrcClient::ChannelUsers listed;
+    bool done = false;
+    adapter.listChannelUsers([&](IrcClient::ChannelUsers channels) {
+        listed = std::move(channels);
+        done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done; }, 15000));
+    return listed;
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -68,12 +104,12 @@ TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVers
         SCOPED_TRACE(c.fixture);
         // The client goes and comes back as another version.
         await(sim.control->Vanish());
-        adapter.poll();
+        pollNow(adapter);
         EXPECT_EQ(adapter.isClientPresent(), 0);
         await(sim.control->SetVersion(c.version));
         EXPECT_TRUE(await(sim.control->Reappear()).value());
 
-        adapter.poll();
+        pollNow(adapter);
         EXPECT_EQ(adapter.isClientPresent(), 1);
         EXPECT_EQ(adapter.isConnected(), 1);
         EXPECT_EQ(readFile(QString::fromStdString(adapter.scriptPath())),
@@ -84,10 +120,9 @@ TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVers
         EXPECT_EQ(await(sim.control->Title()).value(), QStringLiteral("with Packhound"));
         EXPECT_EQ(prompter.shown.size(), c.boxes);
     }
-    EXPECT_EQ(adapter.joinedChannels(),
-              (std::vector<std::string>{"#united", "#freewarez", "#warez98", "#linux-help"}));
-    const std::vector<std::string> users = adapter.channelUsers("#warez98");
-    EXPECT_EQ(users, (std::vector<std::string>{"Oldtimer", "Kestrel", "lumen", "Marlow", "nib", "Reel|dcc",
+    const IrcClient::ChannelUsers listed = listNow(adapter);
+    EXPECT_EQ(channelsOf(listed), (std::vector<std::string>{"#united", "#freewarez", "#warez98", "#linux-help"}));
+    EXPECT_EQ(usersOf(listed, "#warez98"), (std::vector<std::string>{"Oldtimer", "Kestrel", "lumen", "Marlow", "nib", "Reel|dcc",
                                                "Classic-dcc", "Docu-dcc", "mp3-Radio", "Seeker"}));
 
     QList<QByteArray> traffic;
@@ -135,43 +170,45 @@ protected:
     MircClient adapter{settings, [this](std::string_view line) { log += line; }, prompter};
 };
 
-TEST_F(AdapterRulesTest, WithoutAClientNothingChangesAndCommandsFailButAreLogged) {
+TEST_F(AdapterRulesTest, WithoutAClientNothingChangesAndCommandsAreLoggedAndGoNowhere) {
     for (int i = 0; i < 3; ++i) {
-        adapter.poll();
+        pollNow(adapter);
         EXPECT_FALSE(adapter.takeStatusChanged());
     }
     EXPECT_FALSE(adapter.isClientPresent());
-    EXPECT_FALSE(adapter.join("#chan"));
+    adapter.join("#chan");
+    settle(adapter);
     EXPECT_EQ(log, "Requesting to join #chan.\r\n");
-    EXPECT_TRUE(adapter.joinedChannels().empty());
-    EXPECT_TRUE(adapter.channelUsers("#c").empty());
+    EXPECT_TRUE(listNow(adapter).empty());
     EXPECT_TRUE(adapter.scriptPath().empty());
+    EXPECT_TRUE(adapter.isAnswering()) << "an absent client is not a stalled one";
 }
 
 TEST_F(AdapterRulesTest, ListsLoseOneModeCharacter) {
     const auto sim = startClient();
-    EXPECT_EQ(adapter.channelUsers("#c"), (std::vector<std::string>{"ChanOp", "Voiced", "XBot", "+Both", "Seeker"}));
-    EXPECT_EQ(adapter.joinedChannels(), (std::vector<std::string>{"#c", "#d"}));
+    const IrcClient::ChannelUsers listed = listNow(adapter);
+    EXPECT_EQ(channelsOf(listed), (std::vector<std::string>{"#c", "#d"}));
+    EXPECT_EQ(usersOf(listed, "#c"), (std::vector<std::string>{"ChanOp", "Voiced", "XBot", "+Both", "Seeker"}));
 }
 
 TEST_F(AdapterRulesTest, ABusyFirstContactCountsAsPresentButWritesNoScriptUntilTheClientComesBack) {
     const auto sim = startClient();
     await(sim->control->SetBusy(true));
-    adapter.poll();
+    pollNow(adapter);
     EXPECT_TRUE(adapter.takeStatusChanged());
     EXPECT_TRUE(adapter.isClientPresent());
     await(sim->control->SetBusy(false));
-    adapter.poll();
+    pollNow(adapter);
     EXPECT_TRUE(adapter.isConnected());
     EXPECT_TRUE(adapter.scriptPath().empty()) << "present already, so no script";
     EXPECT_TRUE(await(sim->control->Commands()).value().isEmpty());
 
     await(sim->control->Vanish());
-    adapter.poll();
+    pollNow(adapter);
     EXPECT_TRUE(adapter.takeStatusChanged());
     EXPECT_FALSE(adapter.isClientPresent());
     await(sim->control->Reappear());
-    adapter.poll();
+    pollNow(adapter);
     EXPECT_FALSE(adapter.scriptPath().empty());
     EXPECT_TRUE(await(sim->control->ScriptLoaded()).value());
 }
@@ -179,8 +216,10 @@ TEST_F(AdapterRulesTest, ABusyFirstContactCountsAsPresentButWritesNoScriptUntilT
 TEST_F(AdapterRulesTest, ShutdownUnloadsOnlyWhenAsked) {
     const auto sim = startClient();
     adapter.shutdown(0);
+    settle(adapter);
     EXPECT_EQ(await(sim->control->Commands()).value(), QStringList{QStringLiteral("/TITLEBAR")});
     adapter.shutdown(1);
+    settle(adapter);
     EXPECT_EQ(await(sim->control->Commands()).value(),
               (QStringList{QStringLiteral("/TITLEBAR"), QStringLiteral("/UNLOAD -rs PakHnd.ini"),
                            QStringLiteral("/UNLOAD -a PakHnd.ini"), QStringLiteral("/TITLEBAR")}));
@@ -193,7 +232,7 @@ TEST_F(AdapterRulesTest, TheScriptGoesIntoAClientFolderWhoseNameIsNotAscii) {
     const QString folder = dir.filePath(QStringLiteral("Cl\u00efent F\u00f6lder"));
     ASSERT_TRUE(QDir().mkpath(folder));
     await(sim->control->SetIniFile(folder + QStringLiteral("/mirc.ini")));
-    adapter.poll();
+    pollNow(adapter);
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(adapter.scriptPath(), latin1(folder + QStringLiteral("/PakHnd.ini")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/PakHnd.ini")));
@@ -204,7 +243,7 @@ TEST_F(AdapterRulesTest, AnUnwritableClientDirectoryIsReportedAndTheCommandsStil
     const auto sim = startClient();
     const QString unwritable = dir.filePath(QStringLiteral("missing/d\u00efr/mirc.ini"));
     await(sim->control->SetIniFile(unwritable));
-    adapter.poll();
+    pollNow(adapter);
     const QString path = dir.filePath(QStringLiteral("missing/d\u00efr/PakHnd.ini"));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "I can't write my script file to the mIRC directory! I wanted to write a file "
@@ -233,7 +272,7 @@ TEST_F(AdapterRulesTest, AScriptWrittenOverALinkReplacesTheLinkNotItsTarget) {
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/PakHnd.ini")));
     await(sim->control->SetIniFile(folder + QStringLiteral("/mirc.ini")));
-    adapter.poll();
+    pollNow(adapter);
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(readFile(victim), "keep me\n");
     const QFileInfo script(folder + QStringLiteral("/PakHnd.ini"));
@@ -273,9 +312,9 @@ TEST_F(AdapterRulesTest, TheScriptGoesOnlyWhereTheClientLoadsFrom) {
         prompter.shown.clear();
         await(sim->control->SetIniFile(c.iniFile));
         await(sim->control->Vanish());
-        adapter.poll();
+        pollNow(adapter);
         EXPECT_TRUE(await(sim->control->Reappear()).value());
-        adapter.poll();
+        pollNow(adapter);
         EXPECT_TRUE(prompter.shown.empty());
         if (c.logged != nullptr) {
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;

@@ -3,8 +3,7 @@
 // the main window on the offscreen platform.
 
 #include "app/settings.h"
-#include "clientlink/ddelink.h"
-#include "dde/ddeconstants.h"
+#include "clientlink/ircclient.h"
 #include "tests/e2e/networkfixture.h"
 
 #include <QCryptographicHash>
@@ -140,11 +139,16 @@ TEST_F(WeeChatTest, TheSweepFillsTheTreeGetsBringPacksAndOtherCommandsAreRefused
 
     // A command that is not Packhound's is answered "not processed" and never reaches WeeChat.
     const QString marker = dir.filePath(QStringLiteral("exec-ran"));
-    EXPECT_FALSE(window->client()->command("/exec -sh touch " + marker.toStdString()));
-    EXPECT_EQ(DdeLink::get().lastError(), dde::Error::NotProcessed);
-    EXPECT_FALSE(window->client()->command("/msg Alpha|dcc hi\n/exec -sh touch " + marker.toStdString()));
+    window->client()->command("/exec -sh touch " + marker.toStdString());
+    window->client()->command("/msg Alpha|dcc hi\n/exec -sh touch " + marker.toStdString());
     // Whatever WeeChat would run comes before the next answer from the same loop.
-    EXPECT_TRUE(window->client()->command("/TITLEBAR with Packhound"));
+    window->client()->command("/TITLEBAR with Packhound");
+    ASSERT_TRUE(waitUntil([&] { return window->client()->isIdle(); }, 10000));
+    EXPECT_NE(window->log().text().find("The IRC client refused \"/exec -sh touch " + marker.toStdString() + "\".\r\n"),
+              std::string::npos)
+        << window->log().text();
+    EXPECT_NE(window->log().text().find("The IRC client refused \"/msg Alpha|dcc hi\n/exec -sh touch "),
+              std::string::npos);
     EXPECT_TRUE(waitUntil([&] { return weechat->log().find("title: with Packhound") != std::string::npos; }, 10000));
     EXPECT_FALSE(QFile::exists(marker));
     // WeeChat has been through its loop since the offer: it would have connected by now.

@@ -3,11 +3,13 @@
 
 #include "app/settings.h"
 #include "catalogue/catalogue.h"
+#include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/mainwindow.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
+#include "tests/support/signalwaiter.h"
 #include "widgets/aboutbox.h"
 
 #include <QPlainTextEdit>
@@ -152,6 +154,7 @@ TEST_P(MainWindowClose, YesSendsThePartsThenTidiesTheClient) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n" + GetParam().logged);
 
+    ASSERT_TRUE(test::waitUntil([&] { return window->client()->isIdle(); }, 15000));
     ASSERT_EQ(client.received(), static_cast<int>(GetParam().commands.size()));
     std::vector<std::string> commands;
     for (const auto& poke : client.pokes()) {

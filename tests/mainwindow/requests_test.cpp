@@ -3,11 +3,13 @@
 
 #include "app/settings.h"
 #include "catalogue/catalogue.h"
+#include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/qtbottree.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/signalwaiter.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -124,6 +126,8 @@ TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
         select(*window, c.pack ? packNumbered(bot, *c.pack).treeItem : bot.treeItem);
         click(*window, c.pack ? GetId : AskId);
 
+        // Commands go to the client from the link's own thread, so the click does not wait for them.
+        ASSERT_TRUE(waitUntil([&] { return window->client()->isIdle(); }, 15000));
         ASSERT_EQ(client.received(), received + 1);
         EXPECT_EQ(client.pokes().last(), (PeerPoke{"COMMAND", "item", c.line + '\0'}));
         EXPECT_EQ(window->log().text().substr(logBefore), c.logged);

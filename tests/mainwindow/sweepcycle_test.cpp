@@ -14,6 +14,7 @@
 #include "tests/support/printers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,11 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,24 +65,26 @@ protected:
     }
 
     /// Starts the simulator on the world, then the window on the settings stored so far.
-    void start(const char* world, int tickMs = 0) {
+    void start(const char* world, int tickMs = 0, bool ownProcessGroup = false) {
         const QString worldFile = dir.filePath(QStringLiteral("world.json"));
         QFile file(worldFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(world);
         file.close();
         sim = std::make_unique<SimProcess>(
-            "mIRC", QStringList{QStringLiteral("--world"), worldFile, QStringLiteral("--log"), simLogFile()});
+            "mIRC", QStringList{QStringLiteral("--world"), worldFile, QStringLiteral("--log"), simLogFile()},
+            ownProcessGroup);
         ASSERT_TRUE(sim->isReady()) << sim->errors().toStdString();
         window = startWindow(tickMs);
     }
     QString simLogFile() const { return dir.filePath(QStringLiteral("clientsim.log")); }
 
-    /// Ticks count times, two seconds apart.
+    /// Ticks count times, two seconds apart; each tick ends once the client has answered it.
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             clock += 2;
             window->tick();
+            settle();
         }
     }
     /// The first tick finds the client connected: the listening period begins there.
@@ -89,6 +97,11 @@ protected:
     void tickTo(int tickCount) {
         while (cycle().tickCount() < tickCount)
             tick();
+    }
+
+    /// Waits until the client has answered everything it was handed.
+    void settle() {
+        ASSERT_TRUE(waitUntil([&] { return window->client()->isIdle() && !cycle().isRunning(); }, 15000));
     }
 
     SweepCycle& cycle() const { return window->cycle(); }
@@ -345,6 +358,7 @@ TEST_F(SweepCycleTest, JoiningByHandSweepsAgainWithoutEndingTheWalk) {
         findControl<QPushButton>(dialog, JoinDialog::JoinId)->click();
     });
     QTest::mouseClick(control<QPushButton>(*window, JoinId), Qt::LeftButton);
+    settle();
     EXPECT_EQ(commands().back(), "/join #more");
     EXPECT_TRUE(window->log().text().ends_with("Requesting to join #more.\r\n"));
     EXPECT_EQ(cycle().sweepCount(), 0);
@@ -352,6 +366,63 @@ TEST_F(SweepCycleTest, JoiningByHandSweepsAgainWithoutEndingTheWalk) {
     tick();
     EXPECT_NE(window->catalogue().find("New|dcc"), nullptr) << "the next tick sweeps the new channel";
     EXPECT_EQ(asksUpTo(15), "15:B|dcc ");
+}
+
+// A stopped client (as SIGSTOP or a debugger stops it) costs the window no waiting: ticks, commands
+// and the "S&weep" button return at once while the link's time-outs run out elsewhere, the log says
+// that the client does not answer, and the commands given meanwhile reach it in order once it runs.
+TEST_F(SweepCycleTest, AStoppedClientNeverHoldsTheWindowAndGetsItsCommandsWhenItWakes) {
+    timeouts = {1000, 1000};
+    start(kQuietBots, 0, true);
+    connect();
+    tick(2);
+    const auto pid = static_cast<pid_t>(sim->pid());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+
+    const std::vector<std::string> given = {"/msg A|dcc xdcc send #1", "/msg B|dcc xdcc send #2",
+                                            "/msg C|dcc xdcc send #3"};
+    qint64 longestUs = 0;
+    const auto timed = [&](const std::function<void()>& step) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        longestUs = std::max(longestUs, timer.nsecsElapsed() / 1000);
+    };
+    // Long enough for several of the link's time-outs, with a command given now and then.
+    QElapsedTimer stalled;
+    stalled.start();
+    for (std::size_t next = 0; stalled.elapsed() < 4000;) {
+        timed([&] {
+            clock += 2;
+            window->tick();
+        });
+        if (next < given.size())
+            timed([&] { window->client()->command(given[next++]); });
+        timed([&] { QTest::mouseClick(control<QPushButton>(*window, SweepId), Qt::LeftButton); });
+        timed([] { QCoreApplication::processEvents(); });
+        QTest::qWait(100);
+    }
+    RecordProperty("longest_window_wait_us", static_cast<int>(longestUs));
+    std::cout << "longest wait of the window's thread while the client was stopped: " << longestUs << " us\n";
+    // Waiting on the client at all would take a whole time-out.
+    EXPECT_LT(longestUs, timeouts.requestMs * 1000);
+    EXPECT_NE(window->log().text().find("The IRC client does not answer. Its commands wait until it does.\r\n"),
+              std::string::npos);
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tick();
+            return window->log().text().ends_with("The IRC client answers again.\r\n");
+        },
+        15000));
+    settle();
+    std::vector<std::string> sends;
+    for (const std::string& line : commands()) {
+        if (line.find(" xdcc send ") != std::string::npos)
+            sends.push_back(line);
+    }
+    EXPECT_EQ(sends, given);
 }
 
 // The script writer's message boxes run an event loop of their own, inside the tick that polls

@@ -35,6 +35,7 @@ protected:
         options.prompter = prompter;
         options.settingsFile = settingsFile();
         options.tickMs = tickMs;
+        options.timeouts = timeouts;
         if (!systemClock)
             options.clock = [this] { return clock; };
         return options;
@@ -56,6 +57,8 @@ protected:
     ScriptedPrompter scripted;
     Prompter* prompter = &scripted;
     std::int64_t clock = 1000;
+    /// How long the window's link waits for the client.
+    ClientTimeouts timeouts;
     /// The window reads the system's time instead of `clock`; set before it starts.
     bool systemClock = false;
 };
