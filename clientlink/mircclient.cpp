@@ -1,11 +1,11 @@
 #include "clientlink/mircclient.h"
 
-#include "app/settings.h"
 #include "clientlink/clientscript.h"
-#include "dde/ddeexchange.h"
 #include "clientlink/prompter.h"
 #include "dde/ddeconstants.h"
+#include "dde/ddeexchange.h"
 #include "dde/ddeinstance.h"
+#include "settings/settings.h"
 
 #include <QFile>
 #include <QFileInfo>

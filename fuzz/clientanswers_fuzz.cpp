@@ -1,8 +1,8 @@
 // The IRC client's answers are outside input: the version text, the configuration path and the
 // space-separated lists of channels and users. Reading them must never fault.
 
-#include "app/settings.h"
 #include "clientlink/clientscript.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 #include <cstdlib>

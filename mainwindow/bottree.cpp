@@ -1,9 +1,9 @@
 #include "mainwindow/bottree.h"
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/qtbottree.h"
 #include "resources/pictures.h"
+#include "settings/settings.h"
 
 #include <QMouseEvent>
 #include <QPushButton>

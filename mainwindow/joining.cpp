@@ -1,11 +1,11 @@
 #include "mainwindow/joining.h"
 
-#include "app/settings.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/joindialog.h"
 #include "mainwindow/toansi.h"
+#include "settings/settings.h"
 
 namespace packhound {
 

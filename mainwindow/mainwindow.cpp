@@ -1,6 +1,5 @@
 #include "mainwindow/mainwindow.h"
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/clientevent.h"
 #include "clientlink/eventserver.h"
@@ -14,6 +13,7 @@
 #include "mainwindow/sweepcycle.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "settings/settings.h"
 #include "widgets/aboutbox.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"

@@ -1,12 +1,12 @@
 // The main window's buttons that work on the catalogue as a whole and on the settings: Find,
 // Load, Save and Prefs.
 
-#include "app/preferencesdialog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/finddialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/offerlistcommands.h"
 #include "mainwindow/windowlayout.h"
+#include "preferences/preferencesdialog.h"
 #include "widgets/roundbutton.h"
 
 #include <QPushButton>

@@ -1,6 +1,5 @@
 #include "mainwindow/requests.h"
 
-#include "app/settings.h"
 #include "catalogue/bot.h"
 #include "catalogue/botnick.h"
 #include "catalogue/cataloguehost.h"
@@ -8,6 +7,7 @@
 #include "clientlink/ircclient.h"
 #include "mainwindow/qtbottree.h"
 #include "mainwindow/toansi.h"
+#include "settings/settings.h"
 
 #include <QAbstractButton>
 #include <QTreeWidget>

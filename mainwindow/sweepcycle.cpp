@@ -1,12 +1,12 @@
 #include "mainwindow/sweepcycle.h"
 
-#include "app/settings.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/requests.h"
 #include "mainwindow/toansi.h"
 #include "mainwindow/windowhost.h"
+#include "settings/settings.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "mainwindow/windowhost.h"
 
-#include "app/settings.h"
 #include "mainwindow/activitylog.h"
+#include "settings/settings.h"
 
 #include <QProgressBar>
 

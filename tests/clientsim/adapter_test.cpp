@@ -2,9 +2,9 @@
 // client writes the script into the client's directory and has the client load it, and the
 // simulator understands the script it was given.
 
-#include "app/settings.h"
 #include "clientlink/eventserver.h"
 #include "clientlink/mircclient.h"
+#include "settings/settings.h"
 #include "tests/clientlink/tapsink.h"
 #include "tests/clientsim/simharness.h"
 #include "tests/support/printers.h"

@@ -5,8 +5,8 @@
 
 #include "tests/e2e/networkfixture.h"
 
-#include "app/settings.h"
 #include "dde/ddeconstants.h"
+#include "settings/settings.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>

@@ -7,10 +7,10 @@
 
 #include "tests/mainwindow/windowfixture.h"
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
+#include "settings/settings.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QDeadlineTimer>

@@ -2,8 +2,8 @@
 // headless client with Packhound's bridge script loaded, on this test's private session bus, and
 // the main window on the offscreen platform.
 
-#include "app/settings.h"
 #include "clientlink/ircclient.h"
+#include "settings/settings.h"
 #include "tests/e2e/networkfixture.h"
 
 #include <QCryptographicHash>

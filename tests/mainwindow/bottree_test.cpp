@@ -1,12 +1,12 @@
 // The bot tree as the user sees and works it, in the real main window.
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtbottree.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "settings/settings.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
 #include "widgets/controlid.h"

@@ -1,11 +1,11 @@
 // The main window on the offscreen platform: its start state, layout, keys and the way it closes,
 // with the IRC client played by the peer program on the test's session bus.
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/mainwindow.h"
+#include "settings/settings.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"

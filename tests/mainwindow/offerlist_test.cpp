@@ -1,10 +1,10 @@
 // "&Save" and "&Load" in the real main window: the file chooser, the files on disk, the messages,
 // and what happens to the catalogue.
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtbottree.h"
+#include "settings/settings.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
 #include "widgets/controlid.h"

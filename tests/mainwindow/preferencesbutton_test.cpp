@@ -1,12 +1,12 @@
 // "&Prefs" in the real main window: the Preferences dialog runs modally over the live settings,
 // and a new icon set reaches the tree at once.
 
-#include "app/preferencesdialog.h"
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtbottree.h"
+#include "preferences/preferencesdialog.h"
 #include "resources/pictures.h"
+#include "settings/settings.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
 #include "widgets/controlid.h"

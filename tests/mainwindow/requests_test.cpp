@@ -1,12 +1,12 @@
 // Asking bots and getting packs from the tree: the command lines the client receives, the log
 // lines, and when "&Ask" and "&Get" can be used. The peer program plays the IRC client.
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/qtbottree.h"
+#include "settings/settings.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/signalwaiter.h"

@@ -1,7 +1,6 @@
 // The sweep and listen cycle tick by tick: the test's clock moves two seconds per tick, and the
 // client simulator plays the IRC client with a small world of the test's own.
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/busyindicator.h"
@@ -9,6 +8,7 @@
 #include "mainwindow/sweepcycle.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "settings/settings.h"
 #include "tests/clientsim/simharness.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"

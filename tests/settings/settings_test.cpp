@@ -1,6 +1,6 @@
 // The settings record against real INI files in temporary directories.
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "tests/support/printers.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/preferencesdialog.h"
+#include "preferences/preferencesdialog.h"
 
-#include "app/settings.h"
 #include "clientlink/prompter.h"
+#include "settings/settings.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
 #include "widgets/groupframe.h"

@@ -1,7 +1,7 @@
 // The Preferences dialog on the offscreen platform, over a settings record with a store of its own.
 
-#include "app/preferencesdialog.h"
-#include "app/settings.h"
+#include "preferences/preferencesdialog.h"
+#include "settings/settings.h"
 #include "tests/support/printers.h"
 #include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
