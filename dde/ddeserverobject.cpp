@@ -37,13 +37,22 @@ std::optional<bool> DdeServerObject::sameUser(const QString& sender) {
     return same;
 }
 
-Admission DdeServerObject::admit() {
+std::optional<uint> DdeServerObject::turnAway(BusyAnswer busyAnswer) {
     // While the instance's thread is blocked in a transaction, perhaps with the very program
     // calling us, the call is answered busy.
-    const Admission verdict = admission(sameUser(message().service()), DdeInstance::isWaiting(m_instance.thread()));
-    if (verdict == Admission::Refused)
+    switch (admission(sameUser(message().service()), DdeInstance::isWaiting(m_instance.thread()))) {
+    case Admission::Admitted:
+        return std::nullopt;
+    case Admission::Refused:
         sendErrorReply(dde::kAccessDeniedError, QStringLiteral("The caller runs under another user id"));
-    return verdict;
+        return dde::kNotProcessed;
+    case Admission::Busy:
+        if (busyAnswer == BusyAnswer::Flag)
+            return dde::kFlagBusy;
+        sendErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
+        return dde::kNotProcessed;
+    }
+    return dde::kNotProcessed;
 }
 
 void DdeServerObject::handOver(DdeTransaction transaction) {
@@ -59,15 +68,8 @@ void DdeServerObject::handOver(DdeTransaction transaction) {
 bool DdeServerObject::Connect(const QString& topic) {
     if (m_refuseSelf && message().service() == m_connection.baseService())
         return false;
-    switch (admit()) {
-    case Admission::Refused:
+    if (turnAway(BusyAnswer::Error))
         return false;
-    case Admission::Busy:
-        sendErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
-        return false;
-    case Admission::Admitted:
-        break;
-    }
     handOver({DdeTransactionType::Connect, ddeNameFromBus(topic), {}, 0, {}});
     return false;
 }
@@ -76,42 +78,23 @@ uint DdeServerObject::Poke(const QString& topic, const QString& item, uint forma
     // Refused here, on the helper thread, before it is copied to the instance's queue.
     if (data.size() > dde::kMaxPokeBytes)
         return dde::kNotProcessed;
-    switch (admit()) {
-    case Admission::Refused:
-        return dde::kNotProcessed;
-    case Admission::Busy:
-        return dde::kFlagBusy;
-    case Admission::Admitted:
-        break;
-    }
+    if (const std::optional<uint> answer = turnAway(BusyAnswer::Flag))
+        return *answer;
     handOver({DdeTransactionType::Poke, ddeNameFromBus(topic), ddeNameFromBus(item), format, data});
     return dde::kNotProcessed;
 }
 
 bool DdeServerObject::Request(const QString& topic, const QString& item, uint format, QByteArray& data) {
     data.clear();
-    switch (admit()) {
-    case Admission::Refused:
+    if (turnAway(BusyAnswer::Error))
         return false;
-    case Admission::Busy:
-        sendErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
-        return false;
-    case Admission::Admitted:
-        break;
-    }
     handOver({DdeTransactionType::Request, ddeNameFromBus(topic), ddeNameFromBus(item), format, {}});
     return false;
 }
 
 uint DdeServerObject::Execute(const QString& topic, const QByteArray& command) {
-    switch (admit()) {
-    case Admission::Refused:
-        return dde::kNotProcessed;
-    case Admission::Busy:
-        return dde::kFlagBusy;
-    case Admission::Admitted:
-        break;
-    }
+    if (const std::optional<uint> answer = turnAway(BusyAnswer::Flag))
+        return *answer;
     handOver({DdeTransactionType::Execute, ddeNameFromBus(topic), {}, 0, command});
     return dde::kNotProcessed;
 }

@@ -30,7 +30,10 @@ public:
     uint Execute(const QString& topic, const QByteArray& command);
 
 private:
-    Admission admit();
+    /// How a method answers a busy server: with the busy error, or with the busy flag.
+    enum class BusyAnswer { Error, Flag };
+    /// None when the call is admitted; otherwise what the method returns, any error reply sent.
+    std::optional<uint> turnAway(BusyAnswer busyAnswer);
     /// Whether the sender runs under this process's user; none when the bus did not answer.
     std::optional<bool> sameUser(const QString& sender);
     void handOver(DdeTransaction transaction);
