@@ -49,10 +49,10 @@ constexpr std::string_view kUsage =
     "          (default: the installed share/packhound/bridges)\n"
     "\n"
     "--bots    the \"Bot List\": nick patterns separated by spaces; a saved bot\n"
-    "          comes back only when its nick matches one (default \"|dcc -dcc -mp3 mp3-\")\n";
+    "          comes back only when its nick matches one (default \"";
 
 int usage() {
-    std::cerr << kUsage;
+    std::cerr << kUsage << packhound::kDefaultBotList << "\")\n";
     return 2;
 }
 
@@ -234,7 +234,7 @@ int bridgeInstall(const std::vector<std::string_view>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
+        std::cout << kUsage << packhound::kDefaultBotList << "\")\n";
         return 0;
     }
     if (args.size() == 1 && args[0] == "classify")

@@ -1,5 +1,6 @@
 #include "clientlink/mircclient.h"
 
+#include "catalogue/wordlist.h"
 #include "clientlink/clientscript.h"
 #include "clientlink/prompter.h"
 #include "dde/ddeconstants.h"
@@ -27,8 +28,7 @@ std::string fromQString(const QString& text) { return text.toLatin1().toStdStrin
 // The client's answers are split like the stored word lists; then one mode character goes.
 std::vector<std::string> splitAnswer(const std::string& answer, char modeA, char modeB) {
     std::vector<std::string> items;
-    for (const QString& word : Settings::splitWords(QString::fromLatin1(answer.data(), qsizetype(answer.size())))) {
-        std::string item = fromQString(word);
+    for (std::string item : splitWordList(answer)) {
         if (!item.empty() && (item.front() == modeA || item.front() == modeB))
             item.erase(0, 1);
         items.push_back(std::move(item));

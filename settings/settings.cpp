@@ -1,11 +1,14 @@
 #include "settings/settings.h"
 
+#include "catalogue/wordlist.h"
+
 #include <QSettings>
 #include <QVariant>
 
 #include <array>
 #include <limits>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace packhound {
@@ -31,7 +34,7 @@ constexpr QLatin1StringView kGroup = "Preferences"_L1;
 // Every key in the order it is read and written.
 constexpr std::array<Key, 18> kKeys{{
     {"Join List"_L1, &Settings::joinList, "#united #freewarez #warez98"_L1},
-    {"Bot List"_L1, &Settings::botList, "|dcc -dcc -mp3 mp3-"_L1},
+    {"Bot List"_L1, &Settings::botList, QLatin1StringView(kDefaultBotList.data(), qsizetype(kDefaultBotList.size()))},
     {"DDE Server"_L1, &Settings::ddeServer, "mIRC"_L1},
     {"List Command"_L1, &Settings::listCommand, "/msg %bot% xdcc list"_L1},
     {"Get Command"_L1, &Settings::getCommand, "/msg %bot% xdcc send #%pack%"_L1},
@@ -161,11 +164,10 @@ QString Settings::fileName() const {
 }
 
 QStringList Settings::splitWords(const QString& text) {
-    // Splitting at every space gives every item a space ends, then whatever follows the last space;
-    // that last piece counts only when it holds something.
-    QStringList items = text.split(u' ');
-    if (items.constLast().isEmpty())
-        items.removeLast();
+    // The spaces are single bytes in UTF-8, so the split sees the same items as in the text.
+    QStringList items;
+    for (const std::string& item : splitWordList(text.toStdString()))
+        items.append(QString::fromStdString(item));
     return items;
 }
 
