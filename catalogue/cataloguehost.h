@@ -20,6 +20,8 @@ public:
     /// Calendar time in whole seconds.
     virtual std::int64_t now() const = 0;
     virtual void setLastActivity(std::int64_t when) = 0;
+    /// When offer text last changed.
+    virtual std::int64_t lastActivity() const = 0;
     virtual bool autoExpand() const = 0;
 };
 

@@ -28,7 +28,7 @@ public:
     void setAutoExpand(bool on) { m_autoExpand = on; }
     const std::vector<std::string>& log() const { return m_log; }
     const Progress& progress() const { return m_progress; }
-    std::int64_t lastActivity() const { return m_lastActivity; }
+    std::int64_t lastActivity() const override { return m_lastActivity; }
 
 private:
     Clock m_clock;

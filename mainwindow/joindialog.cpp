@@ -1,6 +1,6 @@
 #include "mainwindow/joindialog.h"
 
-#include "mainwindow/toansi.h"
+#include "settings/toansi.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
 

@@ -1,8 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
 #include "catalogue/catalogue.h"
-#include "catalogue/clientevent.h"
-#include "clientlink/eventserver.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
@@ -10,9 +8,9 @@
 #include "mainwindow/qtbottree.h"
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
-#include "mainwindow/sweepcycle.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "session/sweepcycle.h"
 #include "settings/settings.h"
 #include "widgets/aboutbox.h"
 #include "widgets/controlid.h"
@@ -79,7 +77,7 @@ MainWindow::MainWindow(Options options) : QDialog(nullptr), m_options(std::move(
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Packhound"));
     createControls();
-    m_eventServer = std::make_unique<EventServer>(this);
+    m_session = std::make_unique<Session>();
 }
 
 MainWindow::~MainWindow() {
@@ -89,14 +87,10 @@ MainWindow::~MainWindow() {
     if (m_presenter)
         m_presenter->clearBots();
     m_started = false;
-    // The remaining parts go in member order: the event server, then the adapter, then the settings.
-    m_cycle.reset();
     m_joining.reset();
     m_requests.reset();
     m_presenter.reset();
-    m_catalogue.reset();
-    m_eventServer.reset();
-    m_client.reset();
+    m_session.reset();
     m_settings.reset();
 }
 
@@ -164,18 +158,24 @@ void MainWindow::start() {
                                                   : std::make_unique<Settings>(m_options.settingsFile);
     const QStringList outOfRange = m_settings->load();
     m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
-    m_catalogue = std::make_unique<Catalogue>(*m_tree, *m_host);
-    m_presenter = std::make_unique<BotTreePresenter>(*m_tree, *m_catalogue, *m_settings, *m_expandAll, *m_collapseAll);
+    m_session->start(*m_settings, *m_tree, *m_host, *m_prompter,
+                     SessionView{[this](bool working) { showBusy(working); },
+                                 [this](bool present, bool connected) { showClientStatus(present, connected); },
+                                 [this] { m_presenter->sortBots(); },
+                                 [this] {
+                                     if (m_requests)
+                                         m_requests->asked();
+                                 }},
+                     m_options.timeouts, m_options.makeClient);
+    m_presenter =
+        std::make_unique<BotTreePresenter>(*m_tree, m_session->catalogue(), *m_settings, *m_expandAll, *m_collapseAll);
     m_settings->setIconReload([this] { m_presenter->buildTreeImages(); });
     connect(m_clear, &QPushButton::clicked, m_presenter.get(), &BotTreePresenter::clearBots);
     m_presenter->buildTreeImages();
 
-    m_client = std::make_unique<MircClient>(
-        *m_settings, [this](std::string_view text) { appendLog(text); }, *m_prompter, m_options.timeouts);
     m_host->showProgress({});
-    m_requests = std::make_unique<Requests>(*m_client, *m_settings, *m_host, *m_treeView, *m_ask, *m_get);
-    m_joining = std::make_unique<Joining>(*this, *m_client, *m_catalogue, *m_settings,
-                                          [this] { m_cycle->restartSweeps(); });
+    m_requests = std::make_unique<Requests>(m_session->asking(), *m_host, *m_treeView, *m_ask, *m_get);
+    m_joining = std::make_unique<Joining>(*this, *m_session);
     connect(m_join, &QPushButton::clicked, this, [this] { m_joining->joinByHand(); });
 
     if (m_options.tickMs > 0)
@@ -184,12 +184,7 @@ void MainWindow::start() {
         m_presenter->expandAll();
     else
         m_presenter->collapseAll();
-    m_cycle = std::make_unique<SweepCycle>(
-        *m_catalogue, *m_client, *m_settings, *m_host, *m_requests,
-        SweepCycleView{[this](bool working) { showBusy(working); },
-                       [this](bool present, bool connected) { showClientStatus(present, connected); },
-                       [this] { m_presenter->sortBots(); }});
-    connect(m_sweep, &QPushButton::clicked, this, [this] { m_cycle->sweepNow(); });
+    connect(m_sweep, &QPushButton::clicked, this, [this] { m_session->cycle().sweepNow(); });
     appendLog("Packhound is ready for action!\r\n");
     for (const QString& key : outOfRange)
         appendLog("The stored \"" + key.toStdString() + "\" is out of range; its default is used.\r\n");
@@ -240,43 +235,20 @@ void MainWindow::requestClose() {
     if (m_prompter->messageBox("Exit Packhound?", "Packhound", Prompter::Icon::Question, Prompter::Buttons::YesNo) !=
         Prompter::Answer::Yes)
         return;
-    if (m_settings && m_client) {
-        if (m_settings->partOnQuit == 1) {
-            for (const QString& channel : m_settings->joinList)
-                m_client->part(channel.toLatin1().toStdString());
-        }
-        m_client->shutdown(m_settings->unloadOnQuit);
-    }
+    m_session->leaveClient();
     done(0);
-}
-
-int MainWindow::onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) {
-    return dispatchClientEvent(*this, makeClientEvent(topic, item, bytes, length));
-}
-
-void MainWindow::onChannelText(std::string_view nick, std::string_view text) {
-    if (m_catalogue)
-        m_catalogue->onChannelText(nick, text);
-}
-
-void MainWindow::onUserJoined(std::string_view channel, std::string_view nick) {
-    if (m_joining)
-        m_joining->onUserJoined(channel, nick);
-}
-
-void MainWindow::onUserQuit(std::string_view nick) {
-    if (m_joining)
-        m_joining->onUserQuit(nick);
 }
 
 void MainWindow::appendLog(std::string_view text) { m_log->append(text); }
 
 void MainWindow::tick() {
     if (m_started)
-        m_cycle->tick();
+        m_session->tick();
 }
 
-std::int64_t MainWindow::listenStart() const { return m_cycle ? m_cycle->listenStart() : 0; }
+std::int64_t MainWindow::listenStart() const {
+    return m_session->isStarted() ? m_session->cycle().listenStart() : 0;
+}
 
 void MainWindow::showBusy(bool working) {
     if (working)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "catalogue/clienteventhandler.h"
-#include "clientlink/clienteventsink.h"
 #include "clientlink/mircclient.h"
 #include "mainwindow/windowlayout.h"
+#include "session/session.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -24,7 +23,6 @@ class ActivityLog;
 class BotTreePresenter;
 class BusyIndicator;
 class Catalogue;
-class EventServer;
 class IrcClient;
 class Joining;
 class Prompter;
@@ -44,13 +42,15 @@ struct MainWindowOptions {
     /// Settings file; the user's native store when empty.
     QString settingsFile;
     ClientTimeouts timeouts;
+    /// The adapter to the IRC client; the one over DDE when empty.
+    Session::ClientFactory makeClient;
     /// Period of the tick; tests drive ticks by hand with 0.
     int tickMs = 2000;
 };
 
-/// The one window of Packhound: it owns the catalogue, the event server, the adapter to the IRC
-/// client and the settings, and takes the client's events.
-class MainWindow final : public QDialog, public ClientEventSink, public ClientEventHandler {
+/// The one window of Packhound: its controls and commands, and the settings and the session it
+/// shows. The client's events go to the session, not here.
+class MainWindow final : public QDialog {
     Q_OBJECT
 public:
     using Options = MainWindowOptions;
@@ -66,18 +66,8 @@ public:
     /// Asks "Exit Packhound?"; on Yes leaves the channels, tidies the client and ends the dialog.
     void requestClose();
 
-    // ClientEventSink
-    bool isAccepting() override { return m_started; }
-    void onConnect() override {}
-    int onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) override;
-    std::optional<std::string> onRequest(std::string_view, std::string_view) override { return std::nullopt; }
-    std::string serviceName() override { return "PakHnd"; }
-
-    // ClientEventHandler
-    void onChannelText(std::string_view nick, std::string_view text) override;
-    void onUserJoined(std::string_view channel, std::string_view nick) override;
-    void onUserQuit(std::string_view nick) override;
-    void appendLog(std::string_view text) override;
+    /// Appends text to the activity log; callers end it with CR LF.
+    void appendLog(std::string_view text);
 
     /// One tick of the sweep and listen cycle.
     void tick();
@@ -86,14 +76,15 @@ public:
     /// `text`, case ignored; bots too with includeNicks.
     void findItem(const QString& text, bool includeNicks);
 
-    Catalogue& catalogue() const { return *m_catalogue; }
+    Session& session() const { return *m_session; }
+    Catalogue& catalogue() const { return m_session->catalogue(); }
     Settings& settings() const { return *m_settings; }
-    IrcClient* client() const { return m_client.get(); }
+    IrcClient* client() const { return m_session->isStarted() ? &m_session->client() : nullptr; }
     BotTreePresenter& botTree() const { return *m_presenter; }
     ActivityLog& log() const { return *m_log; }
     WindowHost& host() const { return *m_host; }
     const QTimer& tickTimer() const { return m_tickTimer; }
-    SweepCycle& cycle() const { return *m_cycle; }
+    SweepCycle& cycle() const { return m_session->cycle(); }
     std::int64_t listenStart() const;
 
 protected:
@@ -136,19 +127,16 @@ private:
     QTreeWidget* m_treeView = nullptr;
     QPlainTextEdit* m_logView = nullptr;
 
-    // Destroyed in reverse order: the catalogue before the tree and host it uses, the event
-    // server before the adapter, the adapter before the settings.
+    // Destroyed in reverse order: the window's parts before the session they show, the session's
+    // catalogue before the tree and host it uses, all before the settings.
     std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<IrcClient> m_client;
-    std::unique_ptr<EventServer> m_eventServer;
     std::unique_ptr<ActivityLog> m_log;
     std::unique_ptr<QtBotTree> m_tree;
     std::unique_ptr<WindowHost> m_host;
-    std::unique_ptr<Catalogue> m_catalogue;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<BotTreePresenter> m_presenter;
     std::unique_ptr<Requests> m_requests;
     std::unique_ptr<Joining> m_joining;
-    std::unique_ptr<SweepCycle> m_cycle;
 
     QTimer m_tickTimer;
     WindowLayout m_layout;

@@ -29,12 +29,12 @@ void MainWindow::connectCommands() {
         find->show();
     });
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_catalogue)
-            saveOfferList(*m_prompter, *m_catalogue);
+        if (m_started)
+            saveOfferList(*m_prompter, m_session->catalogue());
     });
     connect(m_load, &QPushButton::clicked, this, [this] {
-        if (m_catalogue)
-            loadOfferList(*m_prompter, *m_catalogue, *this, [this] { m_presenter->clearBots(); });
+        if (m_started)
+            loadOfferList(*m_prompter, m_session->catalogue(), *m_session, [this] { m_presenter->clearBots(); });
     });
     connect(m_prefs, &QPushButton::clicked, this, [this] {
         if (!m_settings)

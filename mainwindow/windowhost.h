@@ -27,7 +27,7 @@ public:
     void setLastActivity(std::int64_t when) override { m_lastActivity = when; }
     bool autoExpand() const override;
 
-    std::int64_t lastActivity() const { return m_lastActivity; }
+    std::int64_t lastActivity() const override { return m_lastActivity; }
     const Progress& progress() const { return m_progress; }
 
 private:

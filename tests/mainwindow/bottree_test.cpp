@@ -32,7 +32,7 @@ protected:
     }
 
     Bot& bot(const std::string& nick) { return window->catalogue().addBot("#chan", nick); }
-    void say(const std::string& nick, const std::string& line) { window->onChannelText(nick, line); }
+    void say(const std::string& nick, const std::string& line) { window->session().onChannelText(nick, line); }
 
     QTreeWidgetItem* itemOf(const std::string& nick) {
         return QtBotTree::widgetItem(window->catalogue().find(nick)->treeItem);

@@ -52,7 +52,7 @@ protected:
     void say(const std::string& nick, const std::vector<std::string>& lines) {
         window->catalogue().addBot("#chan", nick);
         for (const auto& line : lines)
-            window->onChannelText(nick, line);
+            window->session().onChannelText(nick, line);
     }
 
     QTreeWidgetItem* item(const QString& text) const {

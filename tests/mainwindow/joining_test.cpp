@@ -132,13 +132,13 @@ TEST_F(JoinEventsTest, JoinsAddBotNicksAndQuitsRemoveThem) {
         SCOPED_TRACE(c.what);
         const auto window = startWindow();
         window->catalogue().addBot("#chan", "Zed|dcc");
-        window->onChannelText("Zed|dcc", "#1 5x [1.1M] a.zip");
-        window->onChannelText("Zed|dcc", "#2 0x [12K] b.txt");
+        window->session().onChannelText("Zed|dcc", "#1 5x [1.1M] a.zip");
+        window->session().onChannelText("Zed|dcc", "#2 0x [12K] b.txt");
         for (const Event& e : c.events) {
             if (e.join)
-                window->onUserJoined(e.channel, e.nick);
+                window->session().onUserJoined(e.channel, e.nick);
             else
-                window->onUserQuit(e.nick);
+                window->session().onUserQuit(e.nick);
         }
         EXPECT_EQ(treePicture(*window), c.picture);
         EXPECT_EQ(static_cast<std::size_t>(window->catalogue().botCount()),

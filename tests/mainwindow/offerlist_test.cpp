@@ -63,7 +63,7 @@ protected:
     Bot& bot(const std::string& nick, const std::vector<std::string>& lines) {
         Bot& added = window->catalogue().addBot("#chan", nick);
         for (const auto& line : lines)
-            window->onChannelText(nick, line);
+            window->session().onChannelText(nick, line);
         return added;
     }
     QStringList topLevel() const {
@@ -111,7 +111,7 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
     write(path("again.pax"), QByteArray(10000, 'x'));
     save(path("again.pax"));
     EXPECT_EQ(contents(path("again.pax")), expected);
-    window->onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
+    window->session().onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
     EXPECT_EQ(zed.packs.size(), 3u);
     EXPECT_EQ(QtBotTree::widgetItem(zed.treeItem)->childCount(), 3);
 

@@ -43,7 +43,7 @@ protected:
     Bot& offeringBot(MainWindow& window, const std::string& nick = "Zed|dcc") {
         Bot& bot = window.catalogue().addBot("#chan", nick);
         for (const std::string& line : kOfferLines)
-            window.onChannelText(nick, line);
+            window.session().onChannelText(nick, line);
         bot.setExpanded(true);
         return bot;
     }

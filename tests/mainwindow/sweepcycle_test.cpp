@@ -5,9 +5,9 @@
 #include "mainwindow/activitylog.h"
 #include "mainwindow/busyindicator.h"
 #include "mainwindow/joindialog.h"
-#include "mainwindow/sweepcycle.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "session/sweepcycle.h"
 #include "settings/settings.h"
 #include "tests/clientsim/simharness.h"
 #include "tests/mainwindow/windowfixture.h"
@@ -146,7 +146,7 @@ protected:
         }
         return asks;
     }
-    void giveOfferLine(const std::string& nick) { window->onChannelText(nick, "#1 1x [1M] file.zip"); }
+    void giveOfferLine(const std::string& nick) { window->session().onChannelText(nick, "#1 1x [1M] file.zip"); }
     bool shows(int id, StatusPicture picture) const {
         return control<QLabel>(*window, id)->pixmap().toImage() == statusPicture(picture).toImage();
     }

@@ -6,11 +6,11 @@
 
 namespace packhound {
 
+class Asking;
 class Catalogue;
+class CatalogueHost;
 class IrcClient;
-class Requests;
 class Settings;
-class WindowHost;
 
 /// What the cycle shows in the window around it.
 struct SweepCycleView {
@@ -35,8 +35,8 @@ public:
     static constexpr int kActivitySeconds = 5;
 
     /// Starts the first listening period now.
-    SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, const WindowHost& host,
-               Requests& requests, SweepCycleView view);
+    SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, const CatalogueHost& host,
+               Asking& asking, SweepCycleView view);
     ~SweepCycle();
     SweepCycle(const SweepCycle&) = delete;
     SweepCycle& operator=(const SweepCycle&) = delete;
@@ -71,8 +71,8 @@ private:
     Catalogue& m_catalogue;
     IrcClient& m_client;
     const Settings& m_settings;
-    const WindowHost& m_host;
-    Requests& m_requests;
+    const CatalogueHost& m_host;
+    Asking& m_asking;
     SweepCycleView m_view;
 
     int m_tickCount = 0;

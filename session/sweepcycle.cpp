@@ -1,12 +1,12 @@
-#include "mainwindow/sweepcycle.h"
+#include "session/sweepcycle.h"
 
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguehost.h"
 #include "clientlink/ircclient.h"
-#include "mainwindow/requests.h"
-#include "mainwindow/toansi.h"
-#include "mainwindow/windowhost.h"
+#include "session/asking.h"
 #include "settings/settings.h"
+#include "settings/toansi.h"
 
 #include <memory>
 #include <string>
@@ -19,8 +19,8 @@ namespace {
 } // namespace
 
 SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings,
-                       const WindowHost& host, Requests& requests, SweepCycleView view)
-    : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_requests(requests),
+                       const CatalogueHost& host, Asking& asking, SweepCycleView view)
+    : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_asking(asking),
       m_view(std::move(view)), m_listenStart(host.now()) {
     m_client.setStatusListener([this] { reactToStatus(m_host.now()); });
 }
@@ -108,7 +108,7 @@ void SweepCycle::askNext() {
     // A bot that has answered is passed over, and the step is spent on it.
     Bot* bot = m_catalogue.walkStep();
     if (bot != nullptr && bot->packs.empty())
-        m_requests.ask(*bot);
+        m_asking.ask(*bot);
 }
 
 void SweepCycle::sweepNow() {

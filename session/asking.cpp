@@ -1,0 +1,48 @@
+#include "session/asking.h"
+
+#include "catalogue/bot.h"
+#include "catalogue/botnick.h"
+#include "catalogue/cataloguehost.h"
+#include "catalogue/commandtemplate.h"
+#include "catalogue/pack.h"
+#include "clientlink/ircclient.h"
+#include "settings/settings.h"
+#include "settings/toansi.h"
+
+#include <string>
+#include <utility>
+
+namespace packhound {
+
+namespace {
+NagValues nagValues(const Settings& settings) {
+    return {settings.nagRetries, settings.nagDelayMinutes};
+}
+} // namespace
+
+Asking::Asking(IrcClient& client, const Settings& settings, CatalogueHost& host, std::function<void()> asked)
+    : m_client(client), m_settings(settings), m_host(host), m_asked(std::move(asked)) {}
+
+void Asking::ask(Bot& bot) {
+    // Nicks reach the catalogue from outside; one that would change what the line does is not sent.
+    if (!isPlainNick(bot.nick))
+        return;
+    m_client.command(substituteTemplate(toAnsi(m_settings.listCommand), bot.nick, "", nagValues(m_settings)));
+    bot.askedAt = m_host.now();
+    if (m_asked)
+        m_asked();
+    m_host.appendLog("Asking " + bot.nick + " for a packlist.\r\n");
+}
+
+void Asking::get(const Pack& pack) {
+    const std::string& nick = pack.owner.nick;
+    if (!isPlainNick(nick))
+        return;
+    const std::string number = std::to_string(pack.number);
+    const std::string commandTemplate =
+        m_settings.enableNags != 0 ? std::string(kNagTemplate) : toAnsi(m_settings.getCommand);
+    m_client.command(substituteTemplate(commandTemplate, nick, number, nagValues(m_settings)));
+    m_host.appendLog("Getting pack #" + number + " from " + nick + ".\r\n");
+}
+
+} // namespace packhound

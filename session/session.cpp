@@ -1,0 +1,92 @@
+#include "session/session.h"
+
+#include "catalogue/botnick.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/cataloguehost.h"
+#include "catalogue/clientevent.h"
+#include "clientlink/eventserver.h"
+#include "clientlink/ircclient.h"
+#include "session/asking.h"
+#include "session/sweepcycle.h"
+#include "settings/settings.h"
+#include "settings/toansi.h"
+
+#include <QString>
+
+namespace packhound {
+
+Session::Session() : m_eventServer(std::make_unique<EventServer>(this)) {}
+
+Session::~Session() {
+    m_started = false;
+    m_cycle.reset();
+    m_asking.reset();
+    m_catalogue.reset();
+    // The event server goes before the adapter: no event arrives for a session without one.
+    m_eventServer.reset();
+    m_client.reset();
+}
+
+void Session::start(const Settings& settings, BotTree& tree, CatalogueHost& host, Prompter& prompter,
+                    SessionView view, ClientTimeouts timeouts, const ClientFactory& makeClient) {
+    m_settings = &settings;
+    m_host = &host;
+    MircClient::Log log = [this](std::string_view text) { appendLog(text); };
+    if (makeClient)
+        m_client = makeClient(settings, std::move(log), prompter, timeouts);
+    else
+        m_client = std::make_unique<MircClient>(settings, std::move(log), prompter, timeouts);
+    m_catalogue = std::make_unique<Catalogue>(tree, host);
+    m_asking = std::make_unique<Asking>(*m_client, settings, host, view.asked);
+    m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, host, *m_asking,
+                                           SweepCycleView{view.showBusy, view.showStatus, view.sortBots});
+    m_started = true;
+}
+
+void Session::tick() {
+    if (m_started)
+        m_cycle->tick();
+}
+
+void Session::joinChannel(std::string_view channel) {
+    m_client->join(channel);
+    m_cycle->restartSweeps();
+}
+
+void Session::leaveClient() {
+    if (!m_started)
+        return;
+    if (m_settings->partOnQuit == 1) {
+        for (const QString& channel : m_settings->joinList)
+            m_client->part(toAnsi(channel));
+    }
+    m_client->shutdown(m_settings->unloadOnQuit);
+}
+
+int Session::onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) {
+    return dispatchClientEvent(*this, makeClientEvent(topic, item, bytes, length));
+}
+
+void Session::onChannelText(std::string_view nick, std::string_view text) {
+    if (m_catalogue)
+        m_catalogue->onChannelText(nick, text);
+}
+
+void Session::onUserJoined(std::string_view channel, std::string_view nick) {
+    // Not sorted in here: the next sweep puts the new bot in its place.
+    if (m_catalogue && m_catalogue->find(nick) == nullptr && isBotNick(nick, toAnsi(m_settings->botList)))
+        m_catalogue->addBot(channel, nick);
+}
+
+void Session::onUserQuit(std::string_view nick) {
+    // The catalogue moves an asking walk that stands on this bot on to the next one.
+    if (m_catalogue)
+        m_catalogue->removeBot(nick);
+}
+
+void Session::appendLog(std::string_view text) {
+    if (m_host)
+        m_host->appendLog(text);
+}
+
+} // namespace packhound
