@@ -159,9 +159,9 @@ void MainWindow::start() {
     const QStringList outOfRange = m_settings->load();
     m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
     m_session->start(*m_settings, *m_tree, *m_host, *m_prompter,
-                     SessionView{[this](bool working) { showBusy(working); },
-                                 [this](bool present, bool connected) { showClientStatus(present, connected); },
-                                 [this] { m_presenter->sortBots(); },
+                     SessionView{{[this](bool working) { showBusy(working); },
+                                  [this](bool present, bool connected) { showClientStatus(present, connected); },
+                                  [this] { m_presenter->sortBots(); }},
                                  [this] {
                                      if (m_requests)
                                          m_requests->asked();

@@ -39,7 +39,7 @@ void Session::start(const Settings& settings, BotTree& tree, CatalogueHost& host
     m_catalogue = std::make_unique<Catalogue>(tree, host);
     m_asking = std::make_unique<Asking>(*m_client, settings, host, view.asked);
     m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, host, *m_asking,
-                                           SweepCycleView{view.showBusy, view.showStatus, view.sortBots});
+                                           static_cast<SweepCycleView>(view));
     m_started = true;
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/clienteventhandler.h"
 #include "clientlink/clienteventsink.h"
 #include "clientlink/mircclient.h"
+#include "session/sweepcycle.h"
 
 #include <cstddef>
 #include <functional>
@@ -21,16 +22,9 @@ class EventServer;
 class IrcClient;
 class Prompter;
 class Settings;
-class SweepCycle;
 
-/// What the session shows in the window around it.
-struct SessionView {
-    /// The busy animation and the window's title.
-    std::function<void(bool working)> showBusy;
-    /// The link and connection pictures and whether "&Join" can be used.
-    std::function<void(bool present, bool connected)> showStatus;
-    /// Sorts the tree's bots by nick.
-    std::function<void()> sortBots;
+/// What the session shows in the window around it: what the cycle shows, and asking.
+struct SessionView : SweepCycleView {
     /// A bot was asked for its list, by hand or by the asking walk.
     std::function<void()> asked;
 };
