@@ -7,20 +7,15 @@
 
 namespace packhound {
 
-DdeLink& DdeLink::get() {
-    static DdeLink link;
-    return link;
-}
-
-void DdeLink::open(DdeInstance::Callback callback, DdeInstance::Options options) {
-    m_instance.reset();
+DdeLink::DdeLink(DdeInstance::Callback callback, DdeInstance::Options options) {
     auto opened = std::make_unique<DdeInstance>(std::move(callback), options);
     if (opened->isOpen())
         m_instance = std::move(opened);
 }
 
-void DdeLink::close() {
-    m_instance.reset();
+DdeLink::~DdeLink() {
+    if (m_instance)
+        m_instance->withdrawAll();
 }
 
 int DdeLink::poke(std::string_view service, std::string_view topic, std::string_view item,

@@ -10,29 +10,24 @@
 
 namespace packhound {
 
-class EventServer;
-
-/// The process's DDE link: its one instance, the event server that opened it, and the client
-/// transactions towards the IRC client with the error code of the last one.
+/// A DDE link: one instance serving a callback, and client transactions in one conversation each,
+/// with the error code of the last one. The event server owns the program's link.
 class DdeLink {
 public:
     static constexpr int kPokeTimeoutMs = 5000;
     static constexpr int kRequestTimeoutMs = 10000;
 
-    /// The one link of the process.
-    static DdeLink& get();
-
     /// Opens the instance; whether the bus answered is in isOpen().
-    void open(DdeInstance::Callback callback, DdeInstance::Options options);
+    DdeLink(DdeInstance::Callback callback, DdeInstance::Options options);
     /// Withdraws every published name and closes the instance.
-    void close();
+    ~DdeLink();
+    DdeLink(const DdeLink&) = delete;
+    DdeLink& operator=(const DdeLink&) = delete;
+
     bool isOpen() const { return instance() != 0; }
     /// Identifier of the open instance; 0 while closed.
     std::uint32_t instance() const { return m_instance ? m_instance->id() : 0; }
     DdeInstance* ddeInstance() const { return m_instance.get(); }
-
-    EventServer* server() const { return m_server; }
-    void setServer(EventServer* server) { m_server = server; }
 
     /// Pokes data (ANSI text with its NUL) to the item of (service, topic) in one conversation.
     /// Returns 1 on success, 0 on failure; lastError() tells why.
@@ -46,10 +41,7 @@ public:
     std::uint32_t lastError() const { return m_lastError; }
 
 private:
-    DdeLink() = default;
-
     std::unique_ptr<DdeInstance> m_instance;
-    EventServer* m_server = nullptr;
     std::uint32_t m_lastError = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include "catalogue/clientevent.h"
 #include "clientlink/clienteventsink.h"
-#include "clientlink/ddelink.h"
 #include "dde/ddeconstants.h"
 
 #include <string>
@@ -17,28 +16,17 @@ std::string_view nameOf(const QByteArray& name) {
 
 } // namespace
 
-EventServer::EventServer(ClientEventSink* sink) : m_sink(sink) {
-    DdeLink& link = DdeLink::get();
-    // The library has no advise loops and delivers no registration or disconnect notices, so
-    // refusing conversations with ourselves is the one option left to ask for.
-    link.open(&EventServer::callback, DdeInstance::Option::RefuseSelfConversations);
-    link.setServer(this);
-    if (link.ddeInstance() != nullptr && m_sink != nullptr)
-        link.ddeInstance()->publish(m_sink->serviceName());
+// The library has no advise loops and delivers no registration or disconnect notices, so refusing
+// conversations with ourselves is the one option left to ask for.
+EventServer::EventServer(ClientEventSink* sink)
+    : m_sink(sink), m_link([this](const DdeTransaction& transaction) { return serve(transaction); },
+                           DdeInstance::Option::RefuseSelfConversations) {
+    if (m_link.ddeInstance() != nullptr && m_sink != nullptr)
+        m_link.ddeInstance()->publish(m_sink->serviceName());
 }
 
-EventServer::~EventServer() {
-    DdeLink& link = DdeLink::get();
-    if (link.ddeInstance() != nullptr)
-        link.ddeInstance()->withdrawAll();
-    link.close();
-    if (link.server() == this)
-        link.setServer(nullptr);
-}
-
-DdeResult EventServer::callback(const DdeTransaction& transaction) {
-    const EventServer* server = DdeLink::get().server();
-    ClientEventSink* sink = server != nullptr ? server->sink() : nullptr;
+DdeResult EventServer::serve(const DdeTransaction& transaction) {
+    ClientEventSink* sink = m_sink;
     if (sink == nullptr)
         return {};
     switch (transaction.type) {

@@ -1,27 +1,30 @@
 #pragma once
 
+#include "clientlink/ddelink.h"
 #include "dde/ddetransaction.h"
 
 namespace packhound {
 
 class ClientEventSink;
 
-/// Publishes the sink's service on the process's DDE link and hands it the pokes that arrive.
-/// Constructing it opens the link's instance; destroying it withdraws the service and closes the
-/// instance, after which every client transaction of the link fails.
+/// Publishes the sink's service on a DDE link of its own and hands it the pokes that arrive.
+/// Constructing it opens the link; destroying it withdraws the service and closes the link.
 class EventServer {
 public:
     explicit EventServer(ClientEventSink* sink);
-    virtual ~EventServer();
+    virtual ~EventServer() = default;
     EventServer(const EventServer&) = delete;
     EventServer& operator=(const EventServer&) = delete;
 
     ClientEventSink* sink() const { return m_sink; }
+    /// The link the service is published on; its client transactions go from the same instance.
+    DdeLink& link() { return m_link; }
 
 private:
-    static DdeResult callback(const DdeTransaction& transaction);
+    DdeResult serve(const DdeTransaction& transaction);
 
     ClientEventSink* m_sink;
+    DdeLink m_link;
 };
 
 } // namespace packhound

@@ -25,7 +25,7 @@ protected:
     std::string service = uniqueService("link");
     TapSink sink{service};
     std::unique_ptr<EventServer> server = std::make_unique<EventServer>(&sink);
-    DdeLink& link = DdeLink::get();
+    DdeLink& link = server->link();
 };
 
 TEST_F(DdeLinkTest, AServiceWithoutOwnerOrOurOwnServiceGivesNoConversation) {
@@ -40,7 +40,9 @@ TEST_F(DdeLinkTest, AServiceWithoutOwnerOrOurOwnServiceGivesNoConversation) {
     EXPECT_TRUE(sink.events.empty());
 }
 
-TEST_F(DdeLinkTest, AfterTheEventServerStoppedTransactionsFailAndThePeerReceivesNothing) {
+// The link lives and dies with its event server: while it stands, transactions go both ways; once
+// it is gone, so is its service.
+TEST_F(DdeLinkTest, AStoppedEventServerTakesItsServiceWithIt) {
     const std::string line("/join #chan\0", 12);
     const std::string peerService = uniqueService("ddepeer");
     PeerProcess named({QStringLiteral("--service"), QString::fromStdString(peerService)});
@@ -49,14 +51,13 @@ TEST_F(DdeLinkTest, AfterTheEventServerStoppedTransactionsFailAndThePeerReceives
     EXPECT_EQ(link.poke(peerService, "COMMAND", "item", line), 1);
     EXPECT_EQ(link.lastError(), dde::Error::None);
     EXPECT_NE(link.instance(), 0u);
+    EXPECT_EQ(named.poke(service, "IRCTEXT", "Zed|dcc", std::string("hello\0", 6)).returned, 1);
 
     server.reset();
-    EXPECT_EQ(link.instance(), 0u);
-    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", line), 0);
-    EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
-    std::array<char, 8> buffer{};
-    EXPECT_EQ(link.request(peerService, "CONNECTED", "item", buffer), 0u);
-    EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
+    const auto after = named.poke(service, "IRCTEXT", "Zed|dcc", std::string("again\0", 6));
+    EXPECT_EQ(after.returned, 0);
+    EXPECT_EQ(after.error, dde::Error::NoConversation);
+    EXPECT_EQ(sink.events.size(), 1u);
 
     EXPECT_EQ(named.received(), 1);
     EXPECT_EQ(named.pokes(), (QList<PeerPoke>{{"COMMAND", "item", line}}));

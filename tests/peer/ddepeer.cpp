@@ -111,6 +111,9 @@ private:
     int m_depth = 0;
 };
 
+// The link of the peer's event server, which every order uses.
+DdeLink* g_link = nullptr;
+
 std::string counts(int acked, int busy, int other) {
     return std::to_string(acked) + ' ' + std::to_string(busy) + ' ' + std::to_string(other);
 }
@@ -119,7 +122,7 @@ void burst(const std::string& service, int count, int timeoutMs) {
     int acked = 0, busy = 0, other = 0;
     for (int i = 0; i < count; ++i) {
         const std::string text = "burst line " + std::to_string(i) + '\0';
-        DdeLink& link = DdeLink::get();
+        DdeLink& link = *g_link;
         link.poke(service, "IRCTEXT", "peer", text, timeoutMs);
         if (link.lastError() == 0)
             ++acked;
@@ -134,7 +137,7 @@ void burst(const std::string& service, int count, int timeoutMs) {
 }
 
 void pokes(const std::string& service, int count) {
-    DdeInstance& instance = *DdeLink::get().ddeInstance();
+    DdeInstance& instance = *g_link->ddeInstance();
     int acked = 0, busy = 0, other = 0;
     const std::optional<DdeConversation> conversation = instance.connect(service, "IRCTEXT", 5000);
     for (int i = 0; conversation && i < count; ++i) {
@@ -167,11 +170,11 @@ void order(PeerSink& sink, const QByteArray& line) {
     const QList<QByteArray> f = line.trimmed().split(' ');
     const QByteArray& verb = f.value(0);
     if (verb == "poke" && f.size() == 6) {
-        DdeLink& link = DdeLink::get();
+        DdeLink& link = *g_link;
         const int done = link.poke(unhex(f[1]), unhex(f[2]), unhex(f[3]), unhex(f[4]), f[5].toInt());
         say("result " + std::to_string(done) + ' ' + std::to_string(link.lastError()));
     } else if (verb == "request" && f.size() == 6) {
-        DdeLink& link = DdeLink::get();
+        DdeLink& link = *g_link;
         std::vector<char> buffer(static_cast<std::size_t>(f[4].toInt()));
         const std::size_t size = link.request(unhex(f[1]), unhex(f[2]), unhex(f[3]), buffer, f[5].toInt());
         say("answer " + std::to_string(size) + ' ' + std::to_string(link.lastError()) + ' ' +
@@ -215,7 +218,8 @@ int main(int argc, char** argv) {
     for (const std::string& nick : bots)
         sink.catalogue.addBot("#peer", nick);
     EventServer server(&sink);
-    if (!DdeLink::get().isOpen()) {
+    g_link = &server.link();
+    if (!g_link->isOpen()) {
         say("error no bus");
         return 1;
     }
