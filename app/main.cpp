@@ -1,6 +1,16 @@
 #include "app/application.h"
+#include "app/commandline.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+#include <vector>
 
 int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (const auto status = packhound::handleCommandLine(
+            args, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr))
+        return *status;
     packhound::Application app(argc, argv);
     return app.run();
 }
