@@ -282,6 +282,7 @@ void MircClient::onPolled(const Poll& poll) {
     if (answered || exchange.error == dde::Error::Busy)
         setAnswering(true);
     if (answered) {
+        m_everPolled = true;
         const bool firstContact = !isClientPresent();
         setClientPresent(1);
         setConnected(equalsIgnoringCase(poll.answer, "connected") ? 1 : 0);
@@ -292,10 +293,16 @@ void MircClient::onPolled(const Poll& poll) {
             notifyStatus();
         return;
     }
-    if (exchange.error == dde::Error::Busy)
+    if (exchange.error == dde::Error::Busy) {
         setClientPresent(1);
-    else if (exchange.error == dde::Error::NoConversation)
+    } else if (exchange.error == dde::Error::NoConversation) {
         setClientPresent(0);
+        if (!m_everPolled)
+            m_appendLog("No IRC client answers as \"" + service() +
+                        "\" on the session bus. Start your IRC client with its Packhound bridge, or clientsim for "
+                        "the demo (./run.sh in a source checkout).\r\n");
+    }
+    m_everPolled = true;
     notifyStatus();
 }
 

@@ -96,6 +96,8 @@ private:
     /// out their own time-outs.
     std::shared_ptr<std::atomic<bool>> m_answeringOnLink = std::make_shared<std::atomic<bool>>(true);
     bool m_polling = false;
+    /// A poll has been answered or has failed since the start.
+    bool m_everPolled = false;
     int m_outstanding = 0;
     std::vector<std::function<void()>> m_idleWaiters;
     std::uint64_t m_nextOrder = 0;

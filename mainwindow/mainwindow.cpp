@@ -25,9 +25,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include <ctime>
+#include <utility>
 
 namespace packhound {
 
@@ -137,6 +139,29 @@ void MainWindow::createControls() {
     m_join->setEnabled(false);
     m_ask->setEnabled(false);
     m_get->setEnabled(false);
+
+    const std::pair<QWidget*, const char*> tips[] = {
+        {m_join, "Have the IRC client join a channel"},
+        {m_sweep, "Look for bots in the channels the IRC client is on, and ask them for their lists"},
+        {m_find, "Find text in the bots' lists (Ctrl+F)"},
+        {m_clear, "Empty the catalogue"},
+        {m_load, "Load a saved offer list"},
+        {m_save, "Save the catalogue as an offer list"},
+        {m_ask, Requests::kAskTip},
+        {m_get, "Request the selected pack from its bot"},
+        {m_prefs, "Preferences"},
+        {m_exit, "Leave Packhound"},
+        {m_about, "About Packhound"},
+        {m_linkPicture, "The link to the IRC client: whether a client with Packhound's script answers"},
+        {m_serverPicture, "Whether the IRC client is connected to a server"},
+        {m_animation, "Turns while bots' lists are coming in"},
+        {m_expandAll, "Show every bot's list"},
+        {m_collapseAll, "Show the bots only"},
+    };
+    for (const auto& [control, tip] : tips)
+        control->setToolTip(QString::fromLatin1(tip));
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, m_find, &QPushButton::click);
 
     m_log = std::make_unique<ActivityLog>(m_logView);
     m_tree = std::make_unique<QtBotTree>(m_treeView);

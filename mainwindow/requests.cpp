@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QTreeWidget>
 
+#include <cstdint>
+
 namespace packhound {
 
 namespace {
@@ -28,7 +30,10 @@ Requests::Requests(Asking& asking, const CatalogueHost& host, QTreeWidget& tree,
     connect(&m_tree, &QTreeWidget::itemSelectionChanged, this, &Requests::selectionChanged);
 }
 
-void Requests::asked() { m_askButton.setEnabled(false); }
+void Requests::asked() {
+    m_askButton.setEnabled(false);
+    m_askButton.setToolTip(QStringLiteral("Asked; select the bot anew to ask it again"));
+}
 
 void Requests::askSelected() {
     const RecordRef record = selectedRecord(m_tree);
@@ -48,7 +53,14 @@ void Requests::selectionChanged() {
         m_getButton.setEnabled((*pack)->number >= 0);
         m_askButton.setEnabled(false);
     } else if (Bot* const* bot = std::get_if<Bot*>(&record)) {
-        m_askButton.setEnabled(m_host.now() - (*bot)->askedAt > Asking::kAskAgainSeconds);
+        const std::int64_t wait = (*bot)->askedAt + Asking::kAskAgainSeconds + 1 - m_host.now();
+        m_askButton.setEnabled(wait <= 0);
+        // A greyed "&Ask" says why, and when it comes back.
+        m_askButton.setToolTip(wait <= 0 ? QString::fromLatin1(kAskTip)
+                                         : QStringLiteral("%1 was asked a moment ago; it can be asked again in %2 s, "
+                                                          "once it is selected anew")
+                                               .arg(QString::fromLatin1((*bot)->nick.c_str()))
+                                               .arg(wait));
         m_getButton.setEnabled(false);
     } else {
         m_askButton.setEnabled(false);

@@ -15,6 +15,9 @@ class CatalogueHost;
 class Requests final : public QObject {
     Q_OBJECT
 public:
+    /// What "&Ask" says of itself while it can be used.
+    static constexpr const char* kAskTip = "Ask the selected bot for its pack list";
+
     Requests(Asking& asking, const CatalogueHost& host, QTreeWidget& tree, QAbstractButton& askButton,
              QAbstractButton& getButton, QObject* parent = nullptr);
     Requests(const Requests&) = delete;

@@ -19,7 +19,7 @@ namespace {
 } // namespace
 
 SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings,
-                       const CatalogueHost& host, Asking& asking, SweepCycleView view)
+                       CatalogueHost& host, Asking& asking, SweepCycleView view)
     : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_asking(asking),
       m_view(std::move(view)), m_listenStart(host.now()) {
     m_client.setStatusListener([this] { reactToStatus(m_host.now()); });
@@ -72,6 +72,8 @@ void SweepCycle::tick() {
 void SweepCycle::endListening() {
     setBusy(false);
     m_timedOut = true;
+    m_host.appendLog("The listening time-out of " + std::to_string(m_settings.timeoutMinutes) +
+                     (m_settings.timeoutMinutes == 1 ? " minute" : " minutes") + " has passed.\r\n");
     if (m_settings.autoPart == 1) {
         for (const std::string& channel : toAnsi(m_settings.joinList))
             m_client.part(channel);

@@ -35,7 +35,7 @@ public:
     static constexpr int kActivitySeconds = 5;
 
     /// Starts the first listening period now.
-    SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, const CatalogueHost& host,
+    SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, CatalogueHost& host,
                Asking& asking, SweepCycleView view);
     ~SweepCycle();
     SweepCycle(const SweepCycle&) = delete;
@@ -71,7 +71,7 @@ private:
     Catalogue& m_catalogue;
     IrcClient& m_client;
     const Settings& m_settings;
-    const CatalogueHost& m_host;
+    CatalogueHost& m_host;
     Asking& m_asking;
     SweepCycleView m_view;
 

@@ -178,7 +178,10 @@ TEST_F(AdapterRulesTest, WithoutAClientNothingChangesAndCommandsAreLoggedAndGoNo
     EXPECT_FALSE(adapter.isClientPresent());
     adapter.join("#chan");
     settle(adapter);
-    EXPECT_EQ(log, "Requesting to join #chan.\r\n");
+    EXPECT_EQ(log, "No IRC client answers as \"mIRC\" on the session bus. Start your IRC client with its Packhound "
+                   "bridge, or clientsim for the demo (./run.sh in a source checkout).\r\n"
+                   "Requesting to join #chan.\r\n")
+        << "said once, at the first poll";
     EXPECT_TRUE(listNow(adapter).empty());
     EXPECT_TRUE(adapter.scriptPath().empty());
     EXPECT_TRUE(adapter.isAnswering()) << "an absent client is not a stalled one";

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
+#include "mainwindow/finddialog.h"
 #include "mainwindow/mainwindow.h"
 #include "settings/settings.h"
 #include "tests/clientlink/peerprocess.h"
@@ -12,6 +13,7 @@
 #include "tests/support/signalwaiter.h"
 #include "widgets/aboutbox.h"
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +65,33 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
 
 // A hand-edited store with "Nag Delay=0" would re-request without pause; the window says which key
 // it did not take, and works with the default.
+// A newcomer can hover over anything to learn what it is, and Ctrl+F opens Find as "&Find" does.
+TEST_F(MainWindowTest, EveryButtonAndStatusPictureSaysWhatItIsAndCtrlFOpensFind) {
+    const auto window = startWindow();
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+    }
+    for (const int picture : {1040, 1041}) {
+        EXPECT_FALSE(control(*window, picture)->toolTip().isEmpty()) << picture;
+    }
+    EXPECT_TRUE(window->findChildren<FindDialog*>().isEmpty());
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(window->findChildren<FindDialog*>().size(), 1);
+}
+
+// Nobody answers on the bus: the first poll says so, with what to do, and later polls stay quiet.
+TEST_F(MainWindowTest, WithoutAClientTheFirstPollSaysWhatToDoOnce) {
+    const auto window = startWindow();
+    for (int i = 0; i < 3; ++i) {
+        window->tick();
+        ASSERT_TRUE(test::waitUntil([&] { return window->client()->isIdle(); }, 15000));
+    }
+    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n"
+                                    "No IRC client answers as \"mIRC\" on the session bus. Start your IRC client "
+                                    "with its Packhound bridge, or clientsim for the demo (./run.sh in a source "
+                                    "checkout).\r\n");
+}
+
 TEST_F(MainWindowTest, AStoredNumberOutOfRangeIsNamedInTheLogAndItsDefaultUsed) {
     store(QStringLiteral("Nag Delay"), 0);
     store(QStringLiteral("Timeout"), -5);

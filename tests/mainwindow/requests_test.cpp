@@ -6,6 +6,7 @@
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/qtbottree.h"
+#include "mainwindow/requests.h"
 #include "settings/settings.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
@@ -169,16 +170,21 @@ TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) 
     bot.askedAt = clock - 100;
     select(*window, bot.treeItem);
     EXPECT_FALSE(enabled(*window, AskId)) << "asked 100 seconds ago";
+    // Greyed, it says when it comes back.
+    EXPECT_EQ(control(*window, AskId)->toolTip(),
+              QStringLiteral("Zed|dcc was asked a moment ago; it can be asked again in 21 s, once it is selected anew"));
 
     clock += 21;
     EXPECT_FALSE(enabled(*window, AskId)) << "time alone changes nothing";
     select(*window, line);
     select(*window, bot.treeItem);
     EXPECT_TRUE(enabled(*window, AskId)) << "asked 121 seconds ago";
+    EXPECT_EQ(control(*window, AskId)->toolTip(), QString::fromLatin1(Requests::kAskTip));
 
     click(*window, AskId);
     EXPECT_EQ(bot.askedAt, clock);
     EXPECT_FALSE(enabled(*window, AskId)) << "asked just now";
+    EXPECT_EQ(control(*window, AskId)->toolTip(), QStringLiteral("Asked; select the bot anew to ask it again"));
     clock += 500;
     EXPECT_FALSE(enabled(*window, AskId)) << "until the selection changes";
     select(*window, line);

@@ -262,6 +262,7 @@ TEST_F(SweepCycleTest, TimeoutOneEndsListeningOnceOnTheFirstTickPastAMinute) {
     tick();
     EXPECT_TRUE(cycle().timedOut()) << "61 seconds";
     EXPECT_EQ(window->log().text().substr(logged),
+              "The listening time-out of 1 minute has passed.\r\n"
               "Requesting to part #bots.\r\nRequesting to part #more.\r\n");
     const std::vector<std::string> all = commands();
     EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
