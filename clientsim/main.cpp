@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
@@ -23,6 +24,17 @@ namespace {
 int fail(const QString& message) {
     std::fprintf(stderr, "clientsim: %s\n", qPrintable(message));
     return 2;
+}
+
+// The installed demo world beside the program (share/packhound/worlds), or the source tree's when
+// the program runs from its build folder.
+QString demoWorld() {
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/packhound/worlds/demo.json");
+    if (QFileInfo(installed).isFile())
+        return QFileInfo(installed).canonicalFilePath();
+    const QString built = QStringLiteral(CLIENTSIM_SOURCE_WORLDS "/demo.json");
+    return QFileInfo(built).isFile() ? built : QString();
 }
 
 } // namespace
@@ -40,20 +52,22 @@ int main(int argc, char** argv) {
     const QCommandLineOption serviceOption(QStringLiteral("service"),
                                            QStringLiteral("The client's DDE service name (default mIRC)."),
                                            QStringLiteral("NAME"), QStringLiteral("mIRC"));
-    const QCommandLineOption worldOption(QStringLiteral("world"), QStringLiteral("The world file (JSON)."),
-                                         QStringLiteral("FILE"));
+    const QCommandLineOption worldOption(
+        QStringLiteral("world"), QStringLiteral("The world file (JSON); the demo world when not given."),
+        QStringLiteral("FILE"));
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Writes every command, request and event to FILE."),
                                        QStringLiteral("FILE"));
     parser.addOptions({serviceOption, worldOption, logOption});
     parser.process(app);
-    if (!parser.isSet(worldOption))
-        return fail(QStringLiteral("--world FILE is needed; see --help"));
+    const QString worldFile = parser.isSet(worldOption) ? parser.value(worldOption) : demoWorld();
+    if (worldFile.isEmpty())
+        return fail(QStringLiteral("the demo world was not found; name a world with --world FILE"));
 
     QString error;
-    std::optional<World> world = loadWorld(parser.value(worldOption), &error);
+    std::optional<World> world = loadWorld(worldFile, &error);
     if (!world)
-        return fail(parser.value(worldOption) + QStringLiteral(": ") + error);
+        return fail(worldFile + QStringLiteral(": ") + error);
     TrafficLog log;
     if (parser.isSet(logOption) && !log.open(parser.value(logOption)))
         return fail(parser.value(logOption) + QStringLiteral(": ") + log.errorString());

@@ -444,6 +444,14 @@ TEST_F(ClientSimTest, AStoppedReceiverNeitherHoldsTheClientNorLosesItsEvents) {
     EXPECT_TRUE(waitUntil([&] { return readFile(logPath).contains("* PakHnd answers again"); }, 15000));
 }
 
+// Installed or in its build folder, clientsim finds its demo world when it is given none.
+TEST_F(ClientSimTest, WithoutAWorldItPlaysTheDemo) {
+    sim.reset();
+    sim = std::make_unique<SimProcess>(client, QStringList{});
+    ASSERT_TRUE(sim->isReady()) << sim->errors().toStdString();
+    EXPECT_TRUE(ask("CHANNELS", "dummy").startsWith("*#united ")) << ask("CHANNELS", "dummy").toStdString();
+}
+
 TEST(ClientSimStartTest, AWorldThatCannotBeReadIsRefusedWithWhereItWentWrong) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
