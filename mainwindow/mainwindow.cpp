@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "catalogue/bot.h"
 #include "catalogue/catalogue.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
@@ -28,6 +29,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -195,7 +197,17 @@ void MainWindow::start() {
     m_presenter =
         std::make_unique<BotTreePresenter>(*m_tree, m_session->catalogue(), *m_settings, *m_expandAll, *m_collapseAll);
     m_settings->setIconReload([this] { m_presenter->buildTreeImages(); });
-    connect(m_clear, &QPushButton::clicked, m_presenter.get(), &BotTreePresenter::clearBots);
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        // What the bots offered took minutes of asking to gather; it goes only when the user says so.
+        const auto& bots = m_session->catalogue().bots();
+        const bool offers =
+            std::any_of(bots.begin(), bots.end(), [](const auto& entry) { return !entry.second->packs.empty(); });
+        if (offers && m_prompter->messageBox("Clear the catalogue? What the bots offered is lost unless it was saved.",
+                                             "Packhound", Prompter::Icon::Question,
+                                             Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+            return;
+        m_presenter->clearBots();
+    });
     m_presenter->buildTreeImages();
 
     m_host->showProgress({});

@@ -146,6 +146,13 @@ TEST_F(BotTreeTest, ProgressCountsAnsweringBotsAndClearEmptiesEverything) {
     EXPECT_EQ(progress->maximum(), 3);
     EXPECT_EQ(progress->value(), 1);
 
+    // A catalogue with offers is cleared only on Yes.
+    QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
+    ASSERT_EQ(scripted.shown.size(), 1u);
+    EXPECT_EQ(scripted.shown[0].text, "Clear the catalogue? What the bots offered is lost unless it was saved.");
+    EXPECT_EQ(scripted.shown[0].buttons, Prompter::Buttons::YesNo);
+    EXPECT_EQ(tree->topLevelItemCount(), 3) << "No keeps everything";
+    scripted.queueAnswer(Prompter::Answer::Yes);
     QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_TRUE(window->catalogue().bots().empty());
@@ -154,6 +161,7 @@ TEST_F(BotTreeTest, ProgressCountsAnsweringBotsAndClearEmptiesEverything) {
 
     QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
     EXPECT_EQ(tree->topLevelItemCount(), 0) << "clearing an empty tree does nothing";
+    EXPECT_EQ(scripted.shown.size(), 2u) << "and asks nothing";
 }
 
 TEST_F(BotTreeTest, SortingOrdersBotsByNickIgnoringCase) {
