@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QTreeWidget>
 
@@ -36,6 +37,8 @@
 namespace packhound {
 
 namespace {
+
+const QString kGeometryKey = QStringLiteral("Window/Geometry");
 
 // The window's template: 392 by 260 dialog units, and where each control sits in it.
 constexpr int kTemplateWidth = 392;
@@ -232,7 +235,16 @@ void MainWindow::start() {
     m_layout.capture(size(), currentLayout());
     setMinimumSize(size());
     m_initialised = true;
+    // Where the user left it last time, which the layout follows like any resize.
+    const QByteArray geometry = windowStore().value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
     m_started = true;
+}
+
+QSettings MainWindow::windowStore() const {
+    // The window's place is no preference: it has a group of its own in the same file.
+    return QSettings(m_settings->fileName(), QSettings::IniFormat);
 }
 
 WindowLayout::Controls MainWindow::currentLayout() const {
@@ -273,6 +285,8 @@ void MainWindow::requestClose() {
         Prompter::Answer::Yes)
         return;
     m_session->leaveClient();
+    if (m_started)
+        windowStore().setValue(kGeometryKey, saveGeometry());
     done(0);
 }
 

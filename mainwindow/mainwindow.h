@@ -5,6 +5,7 @@
 #include "session/session.h"
 
 #include <QDialog>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdint>
@@ -101,6 +102,8 @@ private:
     void showBusy(bool working);
     void showClientStatus(bool present, bool connected);
     WindowLayout::Controls currentLayout() const;
+    /// The settings file, for what the window keeps of itself beside the preferences.
+    QSettings windowStore() const;
 
     Options m_options;
     std::unique_ptr<Prompter> m_ownPrompter;

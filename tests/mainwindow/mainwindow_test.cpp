@@ -92,6 +92,27 @@ TEST_F(MainWindowTest, WithoutAClientTheFirstPollSaysWhatToDoOnce) {
                                     "checkout).\r\n");
 }
 
+// The window opens where the user left it, in a group of the settings file apart from the
+// preferences.
+TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
+    QRect left;
+    {
+        const auto window = startWindow();
+        window->setGeometry(QRect(window->pos() + QPoint(30, 20), window->size() + QSize(120, 80)));
+        QCoreApplication::processEvents();
+        left = window->geometry();
+        scripted.queueAnswer(Prompter::Answer::Yes);
+        window->requestClose();
+    }
+    const QSettings file(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.childGroups(), (QStringList{QStringLiteral("Preferences"), QStringLiteral("Window")}));
+    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 18) << "the preferences stay 18";
+
+    const auto again = startWindow();
+    EXPECT_EQ(again->geometry(), left);
+    EXPECT_EQ(control(*again, 1000)->width(), control(*again, 1061)->width()) << "the layout followed";
+}
+
 TEST_F(MainWindowTest, AStoredNumberOutOfRangeIsNamedInTheLogAndItsDefaultUsed) {
     store(QStringLiteral("Nag Delay"), 0);
     store(QStringLiteral("Timeout"), -5);
