@@ -42,6 +42,7 @@ int dispatchClientEvent(ClientEventHandler& handler, const ClientEvent& event) {
         handler.appendLog("Nags timed out for " + event.nick + "\r\n");
     } else if (name == "FILEDONE") {
         handler.appendLog("Pack get completed from " + event.nick + "\r\n");
+        handler.onPackArrived(event.nick);
     } else if (name == "FILEFAIL") {
         handler.appendLog("Pack get from " + event.nick + " failed!\r\n");
     }

@@ -17,6 +17,8 @@ public:
     virtual void onUserQuit(std::string_view nick) = 0;
     /// Appends text to the activity log; callers end it with CR LF.
     virtual void appendLog(std::string_view text) = 0;
+    /// A get from the nick completed, after its line went to the log.
+    virtual void onPackArrived(std::string_view /*nick*/) {}
 };
 
 } // namespace packhound

@@ -5,6 +5,7 @@
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
+#include "mainwindow/desktopnotifier.h"
 #include "mainwindow/joining.h"
 #include "mainwindow/qtbottree.h"
 #include "mainwindow/qtprompter.h"
@@ -195,6 +196,11 @@ void MainWindow::start() {
                                  [this] {
                                      if (m_requests)
                                          m_requests->asked();
+                                 },
+                                 [](std::string_view nick) {
+                                     notifyDesktop(QStringLiteral("A pack arrived"),
+                                                   QStringLiteral("The pack from %1 is complete.")
+                                                       .arg(QString::fromLatin1(nick.data(), qsizetype(nick.size()))));
                                  }},
                      m_options.timeouts, m_options.makeClient);
     m_presenter =

@@ -31,6 +31,7 @@ void Session::start(const Settings& settings, BotTree& tree, CatalogueHost& host
                     SessionView view, ClientTimeouts timeouts, const ClientFactory& makeClient) {
     m_settings = &settings;
     m_host = &host;
+    m_packArrived = view.packArrived;
     MircClient::Log log = [this](std::string_view text) { appendLog(text); };
     if (makeClient)
         m_client = makeClient(settings, std::move(log), prompter, timeouts);
@@ -82,6 +83,11 @@ void Session::onUserQuit(std::string_view nick) {
     // The catalogue moves an asking walk that stands on this bot on to the next one.
     if (m_catalogue)
         m_catalogue->removeBot(nick);
+}
+
+void Session::onPackArrived(std::string_view nick) {
+    if (m_packArrived)
+        m_packArrived(nick);
 }
 
 void Session::appendLog(std::string_view text) {

@@ -27,6 +27,8 @@ class Settings;
 struct SessionView : SweepCycleView {
     /// A bot was asked for its list, by hand or by the asking walk.
     std::function<void()> asked;
+    /// A pack from the nick arrived.
+    std::function<void(std::string_view nick)> packArrived;
 };
 
 /// Packhound without its window: the service the client's events come to, the adapter to the
@@ -70,6 +72,7 @@ public:
     void onUserJoined(std::string_view channel, std::string_view nick) override;
     void onUserQuit(std::string_view nick) override;
     void appendLog(std::string_view text) override;
+    void onPackArrived(std::string_view nick) override;
 
     Catalogue& catalogue() const { return *m_catalogue; }
     IrcClient& client() const { return *m_client; }
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<Catalogue> m_catalogue;
     std::unique_ptr<Asking> m_asking;
     std::unique_ptr<SweepCycle> m_cycle;
+    std::function<void(std::string_view)> m_packArrived;
     bool m_started = false;
 };
 

@@ -14,6 +14,9 @@
 #include "widgets/aboutbox.h"
 
 #include <QAbstractButton>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -260,6 +263,44 @@ TEST_F(MainWindowTest, AboutOpensTheAboutBoxModallyOverTheWindow) {
     QTest::mouseClick(control<QPushButton>(*window, 1037), Qt::LeftButton);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The desktop's notification service, played by the test on its own bus.
+class NotificationService final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != QStringLiteral("org.freedesktop.Notifications") ||
+            message.member() != QStringLiteral("Notify"))
+            return false;
+        const QList<QVariant> arguments = message.arguments();
+        shown.append({arguments.value(3).toString(), arguments.value(4).toString()});
+        connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
+        return true;
+    }
+    QList<QPair<QString, QString>> shown;
+};
+
+// A pack that arrives is said on the desktop too; without a notification service nothing breaks.
+TEST_F(MainWindowTest, AnArrivedPackIsSaidOnTheDesktop) {
+    PeerProcess client({QStringLiteral("--service"), QStringLiteral("mIRC")});
+    ASSERT_TRUE(client.isReady());
+    const auto window = startWindow();
+    EXPECT_EQ(client.poke("PakHnd", "FILEDONE", "Zed|dcc", "").returned, 1) << "no service yet";
+
+    NotificationService service;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    EXPECT_EQ(client.poke("PakHnd", "FILEDONE", "Zed|dcc", "").returned, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return !service.shown.isEmpty(); }, 15000));
+    EXPECT_EQ(service.shown.value(0),
+              qMakePair(QStringLiteral("A pack arrived"), QStringLiteral("The pack from Zed|dcc is complete.")));
+    EXPECT_EQ(client.poke("PakHnd", "FILEFAIL", "Zed|dcc", "").returned, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.shown.size(), 1) << "a failed get is only logged";
+    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
 
 TEST_F(MainWindowTest, ClientEventsAreRefusedUntilTheStartHasFinished) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,8 @@ protected:
         SessionView view{{[this](bool working) { busy = working; },
                           [this](bool present, bool connected) { status.emplace_back(present, connected); },
                           [this] { ++sorts; }},
-                         [this] { ++asked; }};
+                         [this] { ++asked; },
+                         [this](std::string_view nick) { arrived.emplace_back(nick); }};
         session.start(settings, tree, host, prompter, std::move(view), ClientTimeouts(),
                       [this](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
                           auto fake = std::make_unique<FakeIrcClient>();
@@ -80,6 +82,7 @@ protected:
     std::vector<std::pair<bool, bool>> status;
     int sorts = 0;
     int asked = 0;
+    std::vector<std::string> arrived;
 };
 
 // The whole road without a widget: the client's status reaches the view, the join list is joined,
@@ -108,6 +111,9 @@ TEST_F(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
     EXPECT_EQ(session.onPoke("IRCQUIT", "B|dcc", nullptr, 0), 1);
     EXPECT_EQ(session.onPoke("IRCJOIN", "C|dcc", "#bots", 5), 1);
     EXPECT_EQ(botNicks(), (std::vector<std::string>{"A|dcc", "C|dcc"}));
+    EXPECT_EQ(session.onPoke("FILEFAIL", "A|dcc", nullptr, 0), 1);
+    EXPECT_EQ(session.onPoke("FILEDONE", "C|dcc", nullptr, 0), 1);
+    EXPECT_EQ(arrived, std::vector<std::string>{"C|dcc"});
 
     client->connected = false;
     tick();
