@@ -7,6 +7,7 @@
 #include "dde/ddeexchange.h"
 #include "dde/ddeinstance.h"
 #include "settings/settings.h"
+#include "settings/toansi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,6 @@
 namespace packhound {
 
 namespace {
-
-std::string fromQString(const QString& text) { return text.toLatin1().toStdString(); }
 
 // The client's answers are split like the stored word lists; then one mode character goes.
 std::vector<std::string> splitAnswer(const std::string& answer, char modeA, char modeB) {
@@ -115,7 +114,7 @@ MircClient::~MircClient() {
         m_calls.drain();
 }
 
-std::string MircClient::service() const { return fromQString(m_settings.ddeServer); }
+std::string MircClient::service() const { return toAnsi(m_settings.ddeServer); }
 
 template <class Result>
 void MircClient::call(std::function<Result(DdeInstance&)> job, std::function<void(Result)> done) {

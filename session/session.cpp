@@ -2,6 +2,7 @@
 
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueevents.h"
 #include "catalogue/cataloguehost.h"
 #include "catalogue/clientevent.h"
 #include "clientlink/eventserver.h"
@@ -21,6 +22,7 @@ Session::~Session() {
     m_started = false;
     m_cycle.reset();
     m_asking.reset();
+    m_events.reset();
     m_catalogue.reset();
     // The event server goes before the adapter: no event arrives for a session without one.
     m_eventServer.reset();
@@ -38,6 +40,11 @@ void Session::start(const Settings& settings, BotTree& tree, CatalogueHost& host
     else
         m_client = std::make_unique<MircClient>(settings, std::move(log), prompter, timeouts);
     m_catalogue = std::make_unique<Catalogue>(tree, host);
+    // The join and quit rules are the catalogue's, as the headless tools use them; the session
+    // only brings the Bot List.
+    m_events = std::make_unique<CatalogueEvents>(*m_catalogue, host, [this](std::string_view nick) {
+        return isBotNick(nick, toAnsi(m_settings->botList));
+    });
     m_asking = std::make_unique<Asking>(*m_client, settings, host, view.asked);
     m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, host, *m_asking,
                                            static_cast<SweepCycleView>(view));
@@ -69,20 +76,20 @@ int Session::onPoke(std::string_view topic, std::string_view item, const char* b
 }
 
 void Session::onChannelText(std::string_view nick, std::string_view text) {
-    if (m_catalogue)
-        m_catalogue->onChannelText(nick, text);
+    if (m_events)
+        m_events->onChannelText(nick, text);
 }
 
 void Session::onUserJoined(std::string_view channel, std::string_view nick) {
     // Not sorted in here: the next sweep puts the new bot in its place.
-    if (m_catalogue && m_catalogue->find(nick) == nullptr && isBotNick(nick, toAnsi(m_settings->botList)))
-        m_catalogue->addBot(channel, nick);
+    if (m_events)
+        m_events->onUserJoined(channel, nick);
 }
 
 void Session::onUserQuit(std::string_view nick) {
     // The catalogue moves an asking walk that stands on this bot on to the next one.
-    if (m_catalogue)
-        m_catalogue->removeBot(nick);
+    if (m_events)
+        m_events->onUserQuit(nick);
 }
 
 void Session::onPackArrived(std::string_view nick) {

@@ -17,6 +17,7 @@ namespace packhound {
 class Asking;
 class BotTree;
 class Catalogue;
+class CatalogueEvents;
 class CatalogueHost;
 class EventServer;
 class IrcClient;
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<EventServer> m_eventServer;
     std::unique_ptr<IrcClient> m_client;
     std::unique_ptr<Catalogue> m_catalogue;
+    std::unique_ptr<CatalogueEvents> m_events;
     std::unique_ptr<Asking> m_asking;
     std::unique_ptr<SweepCycle> m_cycle;
     std::function<void(std::string_view)> m_packArrived;
