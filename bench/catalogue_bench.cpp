@@ -5,15 +5,13 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
-#include "catalogue/memorytree.h"
-#include "mainwindow/qtbottree.h"
+#include "cataloguemodel/cataloguemodel.h"
 
 #include <QApplication>
-#include <QTreeWidget>
-
-#include <benchmark/benchmark.h>
+#include <QTreeView>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -40,86 +38,120 @@ std::vector<std::vector<std::string>> burst() {
     return lists;
 }
 
-// Every bot answers its whole list; the catalogue and tree are built from nothing each round.
-template <class MakeTree>
-void runBurst(benchmark::State& state, MakeTree makeTree) {
+// What shows the catalogue while it fills: nothing, or the window's model behind a shown tree view.
+class Viewer {
+public:
+    explicit Viewer(Catalogue& catalogue, bool withView) {
+        if (!withView)
+            return;
+        m_model = std::make_unique<CatalogueModel>(catalogue);
+        m_view = std::make_unique<QTreeView>();
+        m_view->setHeaderHidden(true);
+        m_view->setUniformRowHeights(true);
+        m_view->setModel(m_model.get());
+        // Opened as "Auto Expand" opens bots, so that the view lays out every line.
+        QObject::connect(m_model.get(), &CatalogueModel::expansionRequested,
+                         [this](const QModelIndex& bot, bool on) { m_view->setExpanded(bot, on); });
+        m_view->resize(800, 600);
+        m_view->show();
+    }
+    /// What the view does before it paints again.
+    void settle() {
+        if (m_view)
+            m_view->doItemsLayout();
+    }
+
+private:
+    std::unique_ptr<CatalogueModel> m_model;
+    std::unique_ptr<QTreeView> m_view;
+};
+
+// Every bot answers its whole list; the catalogue (and what shows it) is built from nothing each
+// round. The bots' lines arrive interleaved, as pokes from many bots do.
+void runBurst(benchmark::State& state, bool withView) {
     const auto lists = burst();
     std::int64_t peakBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::int64_t before = bench::liveHeapBytes();
         bench::resetHeapPeak();
+        HeadlessHost host([] { return std::int64_t{1}; });
+        host.setAutoExpand(true);
+        auto catalogue = std::make_unique<Catalogue>(host);
+        auto viewer = std::make_unique<Viewer>(*catalogue, withView);
+        for (int bot = 0; bot < kBots; ++bot)
+            catalogue->addBot("#chan", "bot" + std::to_string(bot) + "|dcc");
+        viewer->settle();
         state.ResumeTiming();
-        {
-            auto tree = makeTree();
-            HeadlessHost host([] { return std::int64_t{1}; });
-            Catalogue catalogue(*tree, host);
+        for (int line = 0; line < kLinesPerBot; ++line) {
             for (int bot = 0; bot < kBots; ++bot)
-                catalogue.addBot("#chan", "bot" + std::to_string(bot) + "|dcc");
-            for (int bot = 0; bot < kBots; ++bot) {
-                const std::string nick = "bot" + std::to_string(bot) + "|dcc";
-                for (const auto& line : lists[static_cast<std::size_t>(bot)])
-                    catalogue.onChannelText(nick, line);
-            }
-            benchmark::DoNotOptimize(catalogue.botCount());
-            state.PauseTiming();
-            peakBytes = std::max(peakBytes, bench::heapPeakBytes() - before);
-            state.ResumeTiming();
+                catalogue->onChannelText(
+                    "bot" + std::to_string(bot) + "|dcc",
+                    lists[static_cast<std::size_t>(bot)][static_cast<std::size_t>(line)]);
         }
+        viewer->settle();
+        state.PauseTiming();
+        benchmark::DoNotOptimize(catalogue->botCount());
+        peakBytes = std::max(peakBytes, bench::heapPeakBytes() - before);
+        viewer.reset();
+        catalogue.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBots * kLinesPerBot);
     state.counters["peak_heap_KiB"] = static_cast<double>(peakBytes) / 1024.0;
 }
 
-void BM_BurstIntoMemoryTree(benchmark::State& state) {
-    runBurst(state, [] { return std::make_unique<MemoryTree>(); });
+void BM_BurstIntoTheCatalogue(benchmark::State& state) {
+    runBurst(state, false);
 }
-BENCHMARK(BM_BurstIntoMemoryTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstIntoTheCatalogue)->Unit(benchmark::kMillisecond);
 
-void BM_BurstIntoQtBotTree(benchmark::State& state) {
-    QTreeWidget view;
-    runBurst(state, [&view] {
-        view.clear();
-        return std::make_unique<QtBotTree>(&view);
-    });
+void BM_BurstIntoModelAndView(benchmark::State& state) {
+    runBurst(state, true);
 }
-BENCHMARK(BM_BurstIntoQtBotTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstIntoModelAndView)->Unit(benchmark::kMillisecond);
 
-// Clearing (and so exit) with many bots: each bot alone was searched for among all the others.
-template <class MakeTree>
-void runTeardown(benchmark::State& state, MakeTree makeTree) {
+// Clearing (and so exit) with many bots, shown or not: each bot alone was once searched for among
+// all the others.
+void runTeardown(benchmark::State& state, bool withView) {
     const auto bots = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto tree = makeTree();
         HeadlessHost host([] { return std::int64_t{1}; });
-        Catalogue catalogue(*tree, host);
+        Catalogue catalogue(host);
+        Viewer viewer(catalogue, withView);
         for (int bot = 0; bot < bots; ++bot) {
             const std::string nick = "bot" + std::to_string(bot) + "|dcc";
             catalogue.addBot("#chan", nick);
             catalogue.onChannelText(nick, "#1 5x [1.1M] file" + std::to_string(bot) + ".zip");
         }
+        viewer.settle();
         state.ResumeTiming();
         catalogue.clear();
+        viewer.settle();
         benchmark::DoNotOptimize(catalogue.botCount());
     }
     state.SetItemsProcessed(state.iterations() * bots);
     state.SetComplexityN(bots);
 }
 
-void BM_ClearMemoryTree(benchmark::State& state) {
-    runTeardown(state, [] { return std::make_unique<MemoryTree>(); });
+void BM_ClearTheCatalogue(benchmark::State& state) {
+    runTeardown(state, false);
 }
-BENCHMARK(BM_ClearMemoryTree)->RangeMultiplier(5)->Range(8000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ClearTheCatalogue)
+    ->RangeMultiplier(5)
+    ->Range(8000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
-void BM_ClearQtBotTree(benchmark::State& state) {
-    QTreeWidget view;
-    runTeardown(state, [&view] {
-        view.clear();
-        return std::make_unique<QtBotTree>(&view);
-    });
+void BM_ClearModelAndView(benchmark::State& state) {
+    runTeardown(state, true);
 }
-BENCHMARK(BM_ClearQtBotTree)->RangeMultiplier(5)->Range(8000, 200000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ClearModelAndView)
+    ->RangeMultiplier(5)
+    ->Range(8000, 200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 

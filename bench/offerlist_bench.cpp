@@ -1,26 +1,28 @@
-// Loading a big offer list file into the real bot tree, and one press of "Find Next >>" across
-// it that matches nothing, so that it walks every entry once. The file holds 1,000 full bots of
-// 52 offer lines each, written by the program from the corpus the catalogue benchmark uses.
+// Loading big offer list files into the catalogue behind the window's model and a real tree view,
+// and one press of "Find Next >>" across them that matches nothing, so that it walks every entry
+// once. The files hold 1,000 and 10,000 full bots of 52 offer lines each, written by the program
+// from the corpus the catalogue benchmark uses.
 
 #include "bench/countingallocator.h"
 #include "bench/offercorpus.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/find.h"
-#include "mainwindow/qtbottree.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,18 +30,16 @@ namespace {
 
 using namespace packhound;
 
-constexpr int kBots = 1000;
 // Some of a bot's lines merge with earlier ones; this many fill every bot to its 52 packs.
 constexpr int kLinesSaid = 60;
 
-// The file, written once per run into a directory of its own.
+// A file, written once per run into a directory of its own.
 class OfferListFile {
 public:
-    OfferListFile() {
-        MemoryTree tree;
+    explicit OfferListFile(int bots) : m_bots(bots) {
         HeadlessHost host([] { return std::int64_t{1}; });
-        Catalogue catalogue(tree, host);
-        for (int bot = 0; bot < kBots; ++bot) {
+        Catalogue catalogue(host);
+        for (int bot = 0; bot < bots; ++bot) {
             const std::string nick = "bot" + std::to_string(bot) + "|dcc";
             catalogue.addBot("#chan", nick);
             for (const auto& line : bench::offerList(bot, kLinesSaid))
@@ -48,48 +48,63 @@ public:
         m_path = m_dir.filePath(QStringLiteral("PakHnd.pax")).toStdString();
         std::ofstream out(m_path, std::ios::binary);
         writeOfferList(out, catalogue);
-        m_entries = tree.size();
+        m_entries = countEntries(catalogue);
         for (const auto& [nick, bot] : catalogue.bots())
             m_full = m_full && bot->packs.size() == Bot::kMaxPacks;
     }
     const std::string& path() const { return m_path; }
     std::size_t entries() const { return m_entries; }
-    bool full() const { return m_full; }
+    /// Whether a catalogue loaded from it holds every bot, each full.
+    bool loadedWhole(const Catalogue& catalogue) const {
+        return m_full && catalogue.botCount() == m_bots && countEntries(catalogue) == m_entries;
+    }
 
 private:
+    int m_bots;
     QTemporaryDir m_dir;
     std::string m_path;
     std::size_t m_entries = 0;
     bool m_full = true;
 };
 
-const OfferListFile& offerListFile() {
-    static const OfferListFile file;
-    return file;
+const OfferListFile& offerListFile(int bots) {
+    static std::map<int, std::unique_ptr<OfferListFile>> files;
+    auto& file = files[bots];
+    if (!file)
+        file = std::make_unique<OfferListFile>(bots);
+    return *file;
 }
 
-// The catalogue behind a real QTreeWidget, loaded as the window loads it.
+// The catalogue behind the window's model and a shown tree view, loaded as the window loads it.
 struct LoadedTree {
-    LoadedTree() { view.setHeaderHidden(true); }
+    LoadedTree() {
+        view.setHeaderHidden(true);
+        view.setUniformRowHeights(true);
+        view.setModel(&model);
+        view.resize(800, 600);
+        view.show();
+    }
 
     void load(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         readOfferList(in, events, catalogue);
+        // The view lays out what it shows before the next paint; that is part of the load.
+        view.doItemsLayout();
     }
 
-    QTreeWidget view;
-    QtBotTree tree{&view};
     HeadlessHost host{[] { return std::int64_t{1}; }};
-    Catalogue catalogue{tree, host};
+    Catalogue catalogue{host};
+    CatalogueModel model{catalogue};
+    QTreeView view;
     std::vector<std::string> patterns = splitWordList(kDefaultBotList);
     CatalogueEvents events{catalogue, host,
                            [this](std::string_view nick) { return isBotNick(nick, patterns); }};
 };
 
 void BM_LoadOfferListIntoTheTree(benchmark::State& state) {
-    const OfferListFile& file = offerListFile();
+    const OfferListFile& file = offerListFile(static_cast<int>(state.range(0)));
     std::int64_t peakBytes = 0;
-    std::size_t items = 0;
+    bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<LoadedTree>();
@@ -101,36 +116,36 @@ void BM_LoadOfferListIntoTheTree(benchmark::State& state) {
 
         state.PauseTiming();
         peakBytes = std::max(peakBytes, bench::heapPeakBytes() - before);
-        items = static_cast<std::size_t>(loaded->view.topLevelItemCount());
+        whole = whole && file.loadedWhole(loaded->catalogue) && loaded->model.rowCount() == state.range(0);
         loaded.reset();
         state.ResumeTiming();
     }
-    if (items != kBots || !file.full())
-        state.SkipWithError("the file did not load 1,000 full bots");
+    if (!whole)
+        state.SkipWithError("the file did not load every bot full");
     state.counters["entries"] = static_cast<double>(file.entries());
     state.counters["peak_heap_MiB"] = static_cast<double>(peakBytes) / (1024.0 * 1024.0);
     state.counters["max_rss_MiB"] = static_cast<double>(bench::peakResidentKiB()) / 1024.0;
 }
-BENCHMARK(BM_LoadOfferListIntoTheTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOfferListIntoTheTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_FindPressMatchingNothing(benchmark::State& state) {
     LoadedTree loaded;
-    loaded.view.resize(800, 600);
-    loaded.view.show();
-    loaded.load(offerListFile().path());
-    loaded.view.setCurrentItem(loaded.view.topLevelItem(0));
+    loaded.load(offerListFile(static_cast<int>(state.range(0))).path());
+    const QModelIndex first = loaded.model.index(0, 0);
+    loaded.view.setCurrentIndex(first);
     const QString text = QStringLiteral("no such file anywhere");
     const std::int64_t before = bench::liveHeapBytes();
     bench::resetHeapPeak();
     for (auto _ : state)
-        findNextItem(loaded.view, text, true);
-    if (loaded.view.currentItem() != loaded.view.topLevelItem(0))
+        findNextItem(loaded.view, loaded.model, text, true);
+    if (loaded.view.currentIndex() != first)
         state.SkipWithError("a search that matches nothing changed the selection");
-    state.counters["entries"] = static_cast<double>(offerListFile().entries());
+    state.counters["entries"] =
+        static_cast<double>(offerListFile(static_cast<int>(state.range(0))).entries());
     state.counters["peak_heap_KiB"] = static_cast<double>(bench::heapPeakBytes() - before) / 1024.0;
     state.counters["max_rss_MiB"] = static_cast<double>(bench::peakResidentKiB()) / 1024.0;
 }
-BENCHMARK(BM_FindPressMatchingNothing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPressMatchingNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,44 +7,63 @@
 
 namespace packhound {
 
+namespace {
+
+bool caretAmongFirstThree(std::string_view line) {
+    return line.substr(0, 3).find('^') != line.npos;
+}
+
+void renumber(std::vector<Pack*>& siblings, std::size_t from) {
+    for (std::size_t i = from; i < siblings.size(); ++i)
+        siblings[i]->row = static_cast<int>(i);
+}
+
+} // namespace
+
 Bot::Bot(Catalogue& catalogue, std::string_view channel, std::string_view botNick)
-    : nick(botNick), m_catalogue(catalogue) {
-    BotTree& t = tree();
-    treeItem = t.insertItem(TreeItem::None, BotTree::Position::Last, TreeItem::None, nick, TreeImage::SilentBot);
-    t.setRecord(treeItem, this);
-    t.setDimmed(treeItem, true);
-    if (channel == kHighlightChannel)
-        t.setBold(treeItem, true);
-    m_catalogue.botCreated();
+    : nick(botNick), marked(channel == kHighlightChannel), m_catalogue(catalogue) {}
+
+Bot::~Bot() = default;
+
+bool Bot::accepts(std::string_view text) const {
+    return text.size() >= 2 && packs.size() < kMaxPacks;
 }
 
-Bot::~Bot() {
-    if (!m_detached) {
-        const std::lock_guard guard(lock);
-        tree().removeItem(treeItem);
-        treeItem = TreeItem::None;
-        m_catalogue.botDestroyed(m_answered);
+int Bot::image() const {
+    if (packs.empty())
+        return TreeImage::SilentBot;
+    return m_news ? TreeImage::BotWithNews : TreeImage::AnsweredBot;
+}
+
+Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
+    // "After the anchor" only works among the bot's direct lines; an anchor that hangs below
+    // another pack sends the new line to the end.
+    const bool anchorIsDirect = anchor != nullptr && anchor->continues == nullptr;
+    Pack* continued = nullptr;
+    std::size_t place = shown.size();
+    if (number == LineKind::Header || number == LineKind::Summary) {
+        place = 0;
+    } else if (number == LineKind::Note && anchor != nullptr && caretAmongFirstThree(line) &&
+               !anchor->isNote()) {
+        continued = anchor;
+        place = anchor->continuations.size();
+    } else if (anchorIsDirect) {
+        place = static_cast<std::size_t>(anchor->row) + 1;
     }
-    // The packs go after the lock is released: their entries went with the bot's entry.
-    lastPack = nullptr;
-    packs.clear();
-}
-
-void Bot::detach() {
-    m_detached = true;
-    treeItem = TreeItem::None;
-    for (const auto& pack : packs)
-        pack->treeItem = TreeItem::None;
-}
-
-BotTree& Bot::tree() const { return m_catalogue.tree(); }
-
-bool Bot::accepts(std::string_view text) const { return text.size() >= 2 && packs.size() < kMaxPacks; }
-
-Pack& Bot::create(int number, std::string_view line, const Pack* anchor) {
-    packs.push_back(std::make_unique<Pack>(*this, number, line, anchor));
+    m_catalogue.tell(
+        [&](CatalogueObserver& o) { o.lineAboutToBeAdded(*this, continued, static_cast<int>(place)); });
+    packs.push_back(std::make_unique<Pack>(*this, number, line, continued));
     lastPack = packs.back().get();
+    auto& siblings = continued != nullptr ? continued->continuations : shown;
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(place), lastPack);
+    renumber(siblings, place);
+    m_catalogue.tell([&](CatalogueObserver& o) { o.lineAdded(*lastPack); });
     return *lastPack;
+}
+
+void Bot::update(Pack& pack, std::string_view line) {
+    pack.text = line;
+    m_catalogue.tell([&](CatalogueObserver& o) { o.lineChanged(pack); });
 }
 
 void Bot::intake(std::string_view text) {
@@ -53,17 +72,20 @@ void Bot::intake(std::string_view text) {
         return;
     const std::string line = normaliseLine(text);
     const int kind = classifyLine(line);
+    const int imageBefore = image();
+    const bool dimmedBefore = dimmed();
 
-    const RedrawSuspension suspension(tree());
     bool news = true;
     bool changed = false;
-    auto similar = [&line](const std::unique_ptr<Pack>& p) { return letterDistance(p->text, line) < kSimilarDistance; };
+    auto similar = [&line](const std::unique_ptr<Pack>& p) {
+        return letterDistance(p->text, line) < kSimilarDistance;
+    };
 
     switch (kind) {
     case LineKind::Note: {
         const auto it = std::find_if(packs.begin(), packs.end(), similar);
         if (it != packs.end()) {
-            (*it)->update(line);
+            update(**it, line);
             news = false;
         } else {
             create(kind, line, noteAnchor());
@@ -73,7 +95,7 @@ void Bot::intake(std::string_view text) {
     }
     case LineKind::Header:
         if (!packs.empty() && packs.front()->isHeader()) {
-            packs.front()->update(line);
+            update(*packs.front(), line);
         } else {
             create(kind, line, lastPack);
             changed = true;
@@ -81,11 +103,11 @@ void Bot::intake(std::string_view text) {
         break;
     case LineKind::Summary:
         if (!packs.empty() && packs.front()->isSummary()) {
-            packs.front()->update(line);
+            update(*packs.front(), line);
         } else if (const auto it = std::find_if(packs.begin(), packs.end(),
                                                 [&](const auto& p) { return p->isSummary() && similar(p); });
                    it != packs.end()) {
-            (*it)->update(line);
+            update(**it, line);
             news = false;
         } else {
             create(kind, line, lastPack);
@@ -100,7 +122,7 @@ void Bot::intake(std::string_view text) {
         const auto it =
             std::find_if(packs.begin(), packs.end(), [kind](const auto& p) { return p->number == kind; });
         if (it != packs.end()) {
-            (*it)->update(line);
+            update(**it, line);
             news = false;
         } else {
             create(kind, line, lastPack);
@@ -112,20 +134,22 @@ void Bot::intake(std::string_view text) {
     }
 
     finishIntake(news, changed);
+    lookChanged(imageBefore, dimmedBefore);
 }
 
 void Bot::restore(int number, std::string_view text) {
     const std::lock_guard guard(lock);
     if (packs.size() >= kMaxPacks)
         return;
-    const RedrawSuspension suspension(tree());
+    const int imageBefore = image();
+    const bool dimmedBefore = dimmed();
     bool news = true;
     // Only numbered packs are unique by number; a bot may hold several notes, headers or summaries.
     const auto known = number > 0 ? std::find_if(packs.begin(), packs.end(),
                                                  [number](const auto& p) { return p->number == number; })
                                   : packs.end();
     if (known != packs.end()) {
-        (*known)->update(text);
+        update(**known, text);
         news = false;
     } else {
         create(number, text, number == LineKind::Note ? noteAnchor() : lastPack);
@@ -133,28 +157,25 @@ void Bot::restore(int number, std::string_view text) {
             ++numberedCount;
     }
     finishIntake(news, true);
+    lookChanged(imageBefore, dimmedBefore);
 }
 
-const Pack* Bot::noteAnchor() const { return lastPack != nullptr && !lastPack->isNote() ? lastPack : nullptr; }
+Pack* Bot::noteAnchor() const {
+    return lastPack != nullptr && !lastPack->isNote() ? lastPack : nullptr;
+}
 
 void Bot::finishIntake(bool news, bool changed) {
-    updateEntry(news);
+    updateLook(news);
     if (!changed)
         return;
     CatalogueHost& host = m_catalogue.host();
     host.setLastActivity(host.now());
-    tree().sortChildren(treeItem, [](const RecordRef& a, const RecordRef& b) {
-        const auto* pa = std::get_if<Pack*>(&a);
-        const auto* pb = std::get_if<Pack*>(&b);
-        return pa != nullptr && pb != nullptr && packLess(**pa, **pb);
-    });
+    sortLines();
 }
 
-void Bot::updateEntry(bool news) {
-    BotTree& t = tree();
+void Bot::updateLook(bool news) {
     if (packs.size() == 1) {
-        t.setImage(treeItem, TreeImage::AnsweredBot);
-        t.setDimmed(treeItem, false);
+        m_news = false;
         // The bar counts bots, not lines: a bot whose lines keep merging into one is still one.
         if (!m_answered) {
             m_answered = true;
@@ -162,28 +183,48 @@ void Bot::updateEntry(bool news) {
         }
         if (m_catalogue.host().autoExpand())
             setExpanded(true);
-    } else if (packs.empty()) {
-        t.setImage(treeItem, TreeImage::SilentBot);
-        t.setDimmed(treeItem, true);
     }
     if (!expanded && news && numberedCount > 0)
-        t.setImage(treeItem, TreeImage::BotWithNews);
+        m_news = true;
+}
+
+void Bot::sortLines() {
+    const auto less = [](const Pack* a, const Pack* b) { return packLess(*a, *b); };
+    if (std::is_sorted(shown.begin(), shown.end(), less))
+        return;
+    m_catalogue.tell([&](CatalogueObserver& o) { o.linesAboutToBeSorted(*this); });
+    std::stable_sort(shown.begin(), shown.end(), less);
+    renumber(shown, 0);
+    m_catalogue.tell([&](CatalogueObserver& o) { o.linesSorted(*this); });
+}
+
+void Bot::lookChanged(int imageBefore, bool dimmedBefore) {
+    if (image() != imageBefore || dimmed() != dimmedBefore)
+        m_catalogue.tell([&](CatalogueObserver& o) { o.botChanged(*this); });
 }
 
 void Bot::setExpanded(bool on) {
-    BotTree& t = tree();
-    const TreeItem top = t.firstVisible();
-    t.setExpanded(treeItem, on);
-    if (on && !packs.empty())
-        t.setImage(treeItem, TreeImage::AnsweredBot);
+    const int imageBefore = image();
     expanded = on;
-    t.setFirstVisible(top);
+    if (on)
+        m_news = false;
+    m_catalogue.tell([&](CatalogueObserver& o) { o.expansionSet(*this, on); });
+    lookChanged(imageBefore, dimmed());
 }
 
 void Bot::expansionChanged(bool on) {
-    if (on && !packs.empty())
-        tree().setImage(treeItem, TreeImage::AnsweredBot);
+    const int imageBefore = image();
     expanded = on;
+    if (on)
+        m_news = false;
+    lookChanged(imageBefore, dimmed());
+}
+
+void Bot::setMarked(bool on) {
+    if (marked == on)
+        return;
+    marked = on;
+    m_catalogue.tell([&](CatalogueObserver& o) { o.botChanged(*this); });
 }
 
 } // namespace packhound

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/bottree.h"
 #include "catalogue/pack.h"
 
 #include <cstdint>
@@ -18,7 +17,7 @@ class Catalogue;
 class Bot {
 public:
     static constexpr std::size_t kMaxPacks = 52;
-    /// The channel argument only decides the bold mark: "^HIGHLIGHT^" comes from offer list files.
+    /// The channel argument only decides the mark: "^HIGHLIGHT^" comes from offer list files.
     static constexpr std::string_view kHighlightChannel = "^HIGHLIGHT^";
 
     Bot(Catalogue& catalogue, std::string_view channel, std::string_view nick);
@@ -34,37 +33,49 @@ public:
     /// were, rather than classifying the saved line afresh. A numbered pack that the bot already
     /// holds is updated; beyond 52 packs nothing is taken.
     void restore(int number, std::string_view text);
-    /// Expands or collapses the bot's entry from the program's side, without scrolling the view.
+    /// Opens or closes the bot's list from the program's side; whoever shows it follows.
     void setExpanded(bool on);
-    /// The user expanded or collapsed the bot's entry.
+    /// The user opened or closed the bot's list.
     void expansionChanged(bool on);
+    /// The user's mark, shown bold and kept in offer list files.
+    void setMarked(bool on);
 
-    BotTree& tree() const;
-    /// Forgets its tree entries, which the catalogue has removed with all others, so that its end
-    /// touches neither the tree nor the catalogue's counts.
-    void detach();
+    /// The picture it shows with (TreeImage): silent, answered, or with news it has not shown.
+    int image() const;
+    /// A bot that never answered shows greyed.
+    bool dimmed() const { return packs.empty(); }
+    bool hasAnswered() const { return m_answered; }
 
     const std::string nick;
+    /// Its lines in order of arrival.
     std::vector<std::unique_ptr<Pack>> packs;
+    /// Its direct lines in the order they are shown; continuation notes hang below their packs.
+    std::vector<Pack*> shown;
     Pack* lastPack = nullptr;
     int numberedCount = 0;
     std::int64_t askedAt = 0;
     bool expanded = false;
-    TreeItem treeItem = TreeItem::None;
+    bool marked = false;
+    /// Where it stands among the catalogue's bots as shown.
+    int row = 0;
     std::mutex lock;
 
 private:
-    Pack& create(int number, std::string_view line, const Pack* anchor);
+    Pack& create(int number, std::string_view line, Pack* anchor);
+    void update(Pack& pack, std::string_view line);
     /// A new note follows the last pack only when that is no note itself.
-    const Pack* noteAnchor() const;
-    /// What every intake ends with: the bot's entry, and on a change the time stamp and the sort.
+    Pack* noteAnchor() const;
+    /// What every intake ends with: the bot's look, and on a change the time stamp and the order.
     void finishIntake(bool news, bool changed);
-    void updateEntry(bool news);
+    void updateLook(bool news);
+    void sortLines();
+    /// Tells the observers when the picture or the dimming differ from what they were.
+    void lookChanged(int imageBefore, bool dimmedBefore);
 
     Catalogue& m_catalogue;
     bool m_answered = false;
-    /// Set when the catalogue has cleared the tree and its counts for all bots at once.
-    bool m_detached = false;
+    /// Set while the bot has numbered packs it has not shown since they came.
+    bool m_news = false;
 };
 
 } // namespace packhound

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/bot.h"
-#include "catalogue/bottree.h"
 #include "catalogue/cataloguehost.h"
+#include "catalogue/catalogueobserver.h"
 
 #include <functional>
 #include <map>
@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace packhound {
 
 /// The bot collection `bots`: nick to Bot, compared byte for byte. It owns the bots, counts them
-/// for the progress bar, and routes what bots say to their intake.
+/// for the progress bar, routes what bots say to their intake, and keeps the order in which they
+/// are shown. Whoever shows it hears of every change through its observer.
 class Catalogue {
 public:
     /// The longest text of a bot's line that is taken in. An IRC line holds at most 512 bytes;
@@ -23,19 +25,30 @@ public:
 
     using BotMap = std::map<std::string, std::unique_ptr<Bot>, std::less<>>;
 
-    Catalogue(BotTree& tree, CatalogueHost& host);
+    explicit Catalogue(CatalogueHost& host);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
+    /// One observer at a time; null for none. It must outlive the catalogue or be taken away.
+    void setObserver(CatalogueObserver* observer) { m_observer = observer; }
+    CatalogueObserver* observer() const { return m_observer; }
+
     Bot* find(std::string_view nick) const;
-    /// The bot of that nick, created when it is not yet known.
+    /// The bot of that nick, created (and shown last) when it is not yet known.
     Bot& addBot(std::string_view channel, std::string_view nick);
     /// Destroys the bot of that nick; false when there is none. When the asking walk stands on it,
     /// the walk moves on to the following entry.
     bool removeBot(std::string_view nick);
     /// Destroys every bot and ends the asking walk.
     void clear();
+    /// Shows the bots ordered by nick, case ignored.
+    void sortBotsByNick();
+
+    /// Marks the start and end of many changes, such as a load; nests.
+    void beginBulk();
+    void endBulk();
+    bool inBulk() const { return m_bulkDepth > 0; }
 
     // The asking walk: a position in the collection that outlives one call and names the entry
     // that its next step yields. The collection keeps it, so that no removal leaves it on a
@@ -53,27 +66,45 @@ public:
     void onChannelText(std::string_view nick, std::string_view text);
 
     const BotMap& bots() const { return m_bots; }
+    /// The bots in the order they are shown.
+    const std::vector<Bot*>& shown() const { return m_shown; }
     /// How many Bot records exist; the progress bar's range.
     int botCount() const { return m_botCount; }
     /// How many of them have answered with an offer line; the progress bar's position.
     int answeredCount() const { return m_answeredCount; }
 
-    BotTree& tree() const { return m_tree; }
     CatalogueHost& host() const { return m_host; }
 
 private:
     friend class Bot;
-    void botCreated();
+    template <class Call> void tell(Call&& call) const {
+        if (m_observer != nullptr)
+            call(*m_observer);
+    }
     void botAnswered();
-    void botDestroyed(bool answered);
     void advanceWalk();
+    void renumberShown(std::size_t from);
 
-    BotTree& m_tree;
     CatalogueHost& m_host;
+    CatalogueObserver* m_observer = nullptr;
     BotMap m_bots;
+    std::vector<Bot*> m_shown;
     std::optional<BotMap::iterator> m_walk;
     int m_botCount = 0;
     int m_answeredCount = 0;
+    int m_bulkDepth = 0;
+};
+
+/// Keeps a catalogue's bulk change open for the guard's lifetime.
+class BulkChange {
+public:
+    explicit BulkChange(Catalogue& catalogue) : m_catalogue(catalogue) { m_catalogue.beginBulk(); }
+    ~BulkChange() { m_catalogue.endBulk(); }
+    BulkChange(const BulkChange&) = delete;
+    BulkChange& operator=(const BulkChange&) = delete;
+
+private:
+    Catalogue& m_catalogue;
 };
 
 } // namespace packhound

@@ -55,10 +55,9 @@ bool isLineByte(char c) {
 } // namespace
 
 void writeOfferList(std::ostream& out, const Catalogue& catalogue) {
-    const BotTree& tree = catalogue.tree();
     for (const auto& [nick, bot] : catalogue.bots()) {
-        out << "IRCJOIN" << kEol << nick << kEol
-            << (tree.isBold(bot->treeItem) ? Bot::kHighlightChannel : kUnmarked) << kEol;
+        out << "IRCJOIN" << kEol << nick << kEol << (bot->marked ? Bot::kHighlightChannel : kUnmarked)
+            << kEol;
         for (const auto& pack : bot->packs)
             out << "IRCTEXT" << kEol << nick << kEol << '#' << pack->number << ' ' << pack->text << kEol;
     }
@@ -128,7 +127,7 @@ void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& cata
     std::streambuf* buffer = in.rdbuf();
     if (buffer == nullptr)
         return;
-    const RedrawSuspension suspension(catalogue.tree());
+    const BulkChange bulk(catalogue);
     std::string name, nick, text;
     while (readLine(*buffer, name)) {
         readLine(*buffer, nick);

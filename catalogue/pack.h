@@ -1,9 +1,10 @@
 #pragma once
 
-#include "catalogue/bottree.h"
+#include "catalogue/catalogueobserver.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace packhound {
 
@@ -12,30 +13,30 @@ class Bot;
 /// One line of a bot's offer list: a numbered pack, or a note, header or summary line.
 class Pack {
 public:
-    /// Classifies the normalised line and inserts the entry, placed after the anchor where the
-    /// line's kind asks for it.
-    Pack(Bot& owner, std::string_view line, const Pack* anchor);
-    /// A pack whose number is already known, as an offer list file keeps it; placed by the same
-    /// rules as a line that classifies to that number.
-    Pack(Bot& owner, int number, std::string_view line, const Pack* anchor);
+    /// A line of that number or kind; `continues` is the pack it hangs below as a continuation,
+    /// null for the bot's direct lines. Its bot places it.
+    Pack(Bot& owner, int number, std::string_view line, Pack* continues);
     ~Pack() = default;
     Pack(const Pack&) = delete;
     Pack& operator=(const Pack&) = delete;
-
-    /// Replaces the text; the number, the place in the list and the entry's position stay.
-    void update(std::string_view line);
 
     bool isNote() const;
     bool isHeader() const;
     bool isSummary() const;
     bool isNumbered() const { return number >= 0; }
+    /// The picture it shows with (TreeImage).
+    int image() const { return isNumbered() ? TreeImage::NumberedPack : TreeImage::TextLine; }
 
     std::string text;
     const int number;
     Bot& owner;
-    TreeItem treeItem = TreeItem::None;
-    /// The pack whose entry this continuation note hangs below; null for the bot's direct entries.
-    const Pack* continues = nullptr;
+    /// The pack whose entry this continuation note hangs below; null for the bot's direct lines.
+    Pack* const continues;
+    /// The notes that continue this line, in order of arrival.
+    std::vector<Pack*> continuations;
+    /// Where it stands among its siblings as shown: the bot's direct lines, or the continuations
+    /// of the line it continues.
+    int row = 0;
 };
 
 /// The order of a bot's direct entries: headers, notes, numbered packs by number, summaries.

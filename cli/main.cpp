@@ -1,13 +1,11 @@
 // packhound-cli: the catalogue's line handling from a shell, over the same code as the window.
 
-#include "catalogue/ansitext.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
-#include "catalogue/findwalk.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
-#include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 #include "cli/bridgeinstall.h"
@@ -18,12 +16,11 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -82,14 +79,13 @@ int classify() {
 }
 
 int intake(std::string_view nick) {
-    packhound::MemoryTree tree;
     packhound::HeadlessHost host;
-    packhound::Catalogue catalogue(tree, host);
+    packhound::Catalogue catalogue(host);
     catalogue.addBot("UNKNOWN", nick);
     std::string line;
     while (readLine(line))
         catalogue.onChannelText(nick, line);
-    std::cout << packhound::formatTree(tree);
+    std::cout << packhound::formatTree(catalogue);
     for (std::string_view logged : host.log()) {
         if (logged.ends_with("\r\n"))
             logged.remove_suffix(2);
@@ -148,13 +144,12 @@ public:
         return true;
     }
 
-    const packhound::MemoryTree& tree() const { return m_tree; }
+    const packhound::Catalogue& catalogue() const { return m_catalogue; }
 
 private:
     std::vector<std::string> m_patterns;
-    packhound::MemoryTree m_tree;
     packhound::HeadlessHost m_host;
-    packhound::Catalogue m_catalogue{m_tree, m_host};
+    packhound::Catalogue m_catalogue{m_host};
     packhound::CatalogueEvents m_events;
 };
 
@@ -162,7 +157,7 @@ int show(const FileArgs& args) {
     LoadedCatalogue loaded(args.botList);
     if (!loaded.load(std::string(args.positional[0])))
         return 1;
-    std::cout << packhound::formatTree(loaded.tree());
+    std::cout << packhound::formatTree(loaded.catalogue());
     return 0;
 }
 
@@ -170,20 +165,16 @@ int find(const FileArgs& args) {
     LoadedCatalogue loaded(args.botList);
     if (!loaded.load(std::string(args.positional[1])))
         return 1;
-    const packhound::MemoryTreeWalk walk(loaded.tree());
-    const std::string needle = packhound::lowerAnsi(args.positional[0]);
-    const auto qualifies = [&](packhound::MemoryTreeWalk::Item item) {
-        return (args.nicks || walk.parent(item) != nullptr) && packhound::containsLowered(item->text, needle);
-    };
     // Each press starts from what the one before selected; the first found comes round again last.
-    packhound::MemoryTreeWalk::Item first = nullptr;
-    packhound::MemoryTreeWalk::Item selected = nullptr;
-    while (const auto found = packhound::findNext(walk, selected, qualifies)) {
+    packhound::CatalogueEntry first;
+    packhound::CatalogueEntry selected;
+    while (const auto found =
+               packhound::findNextEntry(loaded.catalogue(), selected, args.positional[0], args.nicks)) {
         if (found == first)
             break;
-        if (first == nullptr)
+        if (!first)
             first = found;
-        std::cout << packhound::formatEntry(*found, walk.depth(found));
+        std::cout << packhound::formatEntry(found);
         selected = found;
     }
     return 0;
@@ -224,8 +215,9 @@ int bridgeInstall(const std::vector<std::string_view>& args) {
         return usage();
     const int status = packhound::cli::installBridge(*placement, std::cout, std::cerr);
     if (status == 0)
-        std::cout << "Packhound finds " << placement->client
-                  << " under its default \"DDE Server\", mIRC; the bridge's setting \"service\" changes it.\n";
+        std::cout
+            << "Packhound finds " << placement->client
+            << " under its default \"DDE Server\", mIRC; the bridge's setting \"service\" changes it.\n";
     return status;
 }
 

@@ -2,7 +2,9 @@
 
 namespace packhound {
 
-bool IrcClient::shutdown(int) { return true; }
+bool IrcClient::shutdown(bool) {
+    return true;
+}
 
 void IrcClient::setClientPresent(int value) {
     if (value != m_present)

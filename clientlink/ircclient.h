@@ -19,8 +19,8 @@ public:
     /// Each channel the client is on, with its nicks, without their mode character.
     using ChannelUsers = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-    /// Leaves the client clean at exit; unloadScript 1 also unloads the client-side script.
-    virtual bool shutdown(int unloadScript);
+    /// Leaves the client clean at exit; with unloadScript it also unloads the client-side script.
+    virtual bool shutdown(bool unloadScript);
     virtual ~IrcClient() = default;
     /// Asks the client whether it runs and is connected, unless the last question is still
     /// unanswered; writes the script on first contact. A change comes to the status listener.

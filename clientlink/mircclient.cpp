@@ -305,8 +305,8 @@ void MircClient::onPolled(const Poll& poll) {
     notifyStatus();
 }
 
-bool MircClient::shutdown(int unloadScript) {
-    if (unloadScript == 1) {
+bool MircClient::shutdown(bool unloadScript) {
+    if (unloadScript) {
         command("/UNLOAD -rs PakHnd.ini");
         command("/UNLOAD -a PakHnd.ini");
     }

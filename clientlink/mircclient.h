@@ -34,11 +34,12 @@ class MircClient final : public IrcClient {
 public:
     using Log = std::function<void(std::string_view)>;
 
-    MircClient(const Settings& settings, Log appendLog, Prompter& prompter, ClientTimeouts timeouts = ClientTimeouts());
+    MircClient(const Settings& settings, Log appendLog, Prompter& prompter,
+               ClientTimeouts timeouts = ClientTimeouts());
     /// Lets the commands handed on so far go out first, unless the client does not answer.
     ~MircClient() override;
 
-    bool shutdown(int unloadScript) override;
+    bool shutdown(bool unloadScript) override;
     void poll() override;
     bool join(std::string_view channel) override;
     bool part(std::string_view channel) override;

@@ -3,9 +3,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t first = input.find('\xff');
     const std::size_t second = first == input.npos ? input.npos : input.find('\xff', first + 1);
     const std::string_view topic = input.substr(0, first);
-    const std::string_view item = first == input.npos ? std::string_view{} : input.substr(first + 1, second - first - 1);
+    const std::string_view item =
+        first == input.npos ? std::string_view{} : input.substr(first + 1, second - first - 1);
     const std::string_view payload = second == input.npos ? std::string_view{} : input.substr(second + 1);
 
-    MemoryTree tree;
     HeadlessHost host([] { return std::int64_t{1}; });
-    Catalogue catalogue(tree, host);
+    Catalogue catalogue(host);
     catalogue.addBot("#chan", item);
     CatalogueEvents events(catalogue, host);
     const ClientEvent event =

@@ -1,10 +1,10 @@
 // Bot text is outside input: any bytes, any number of lines, from any number of nicks. The
-// catalogue must take all of it without a fault and keep its tree and records in step.
+// catalogue must take all of it without a fault and keep its shown entries and records in step.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
-#include "catalogue/memorytree.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace packhound;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    MemoryTree tree;
     HeadlessHost host([] { return std::int64_t{1}; });
     host.setAutoExpand(size % 2 == 1);
-    Catalogue catalogue(tree, host);
+    Catalogue catalogue(host);
     const std::string_view nicks[] = {"a|dcc", "b|dcc", "c|dcc"};
     for (auto nick : nicks)
         catalogue.addBot("#chan", nick);
@@ -42,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         packs += bot->packs.size();
     }
-    if (tree.size() != packs + catalogue.bots().size())
+    if (countEntries(catalogue) != packs + catalogue.bots().size())
         std::abort();
     catalogue.removeBot("b|dcc");
     catalogue.clear();
-    if (tree.size() != 0 || host.progress().maximum() != 0)
+    if (countEntries(catalogue) != 0 || host.progress().maximum() != 0)
         std::abort();
     return 0;
 }

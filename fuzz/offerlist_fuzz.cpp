@@ -1,13 +1,13 @@
 // An offer list file is outside input: the user may choose any file through "All Files". Loading
-// must take any bytes without a fault and keep its records and tree in step; saving what it gave
+// must take any bytes without a fault and keep its records and shown entries in step; saving what it gave
 // and loading that again must give the same file, as long as no line of it is longer than the
 // loader reads (a pack made from a line of other origin may be, by its "#" and number).
 
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 
@@ -22,9 +22,8 @@ using namespace packhound;
 
 struct Loaded {
     std::vector<std::string> patterns = splitWordList(kDefaultBotList);
-    MemoryTree tree;
     HeadlessHost host{[] { return std::int64_t{1}; }};
-    Catalogue catalogue{tree, host};
+    Catalogue catalogue{host};
     CatalogueEvents events{catalogue, host,
                            [this](std::string_view nick) { return isBotNick(nick, patterns); }};
 
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         packs += bot->packs.size();
     }
-    if (first.tree.size() != packs + first.catalogue.bots().size() || first.tree.redrawSuspended())
+    if (countEntries(first.catalogue) != packs + first.catalogue.bots().size() || first.catalogue.inBulk())
         std::abort();
 
     const std::string saved = first.save();

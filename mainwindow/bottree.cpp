@@ -1,34 +1,43 @@
 #include "mainwindow/bottree.h"
 
 #include "catalogue/catalogue.h"
-#include "mainwindow/qtbottree.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "resources/pictures.h"
 #include "settings/settings.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTreeWidget>
-
-#include <algorithm>
+#include <QScrollBar>
+#include <QTreeView>
 
 namespace packhound {
 
-BotTreePresenter::BotTreePresenter(QtBotTree& tree, Catalogue& catalogue, Settings& settings,
+BotTreePresenter::BotTreePresenter(QTreeView& view, CatalogueModel& model, Settings& settings,
                                    QPushButton& expandButton, QPushButton& collapseButton, QObject* parent)
-    : QObject(parent), m_tree(tree), m_view(*tree.view()), m_catalogue(catalogue), m_settings(settings),
+    : QObject(parent), m_view(view), m_model(model), m_catalogue(model.catalogue()), m_settings(settings),
       m_expandButton(expandButton), m_collapseButton(collapseButton) {
     // A double-click marks a bot; it must not also open or close it.
     m_view.setExpandsOnDoubleClick(false);
     m_view.viewport()->installEventFilter(this);
     connect(&m_expandButton, &QPushButton::clicked, this, &BotTreePresenter::expandAll);
     connect(&m_collapseButton, &QPushButton::clicked, this, &BotTreePresenter::collapseAll);
-    connect(&m_tree, &QtBotTree::userExpansionChanged, this, [](const RecordRef& record, bool expanded) {
-        if (Bot* const* bot = std::get_if<Bot*>(&record))
-            (*bot)->expansionChanged(expanded);
-    });
+    connect(&m_model, &CatalogueModel::expansionRequested, this, &BotTreePresenter::followExpansion);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &BotTreePresenter::restoreExpansion);
+    // The view reports every opening, the program's as well as the user's; telling the bot again
+    // what it already knows changes nothing.
+    const auto report = [this](const QModelIndex& index, bool expanded) {
+        if (Bot* bot = m_model.botAt(index))
+            bot->expansionChanged(expanded);
+    };
+    connect(&m_view, &QTreeView::expanded, this, [report](const QModelIndex& index) { report(index, true); });
+    connect(&m_view, &QTreeView::collapsed, this,
+            [report](const QModelIndex& index) { report(index, false); });
 }
 
-void BotTreePresenter::buildTreeImages() { m_tree.setImages(treeIcons(m_settings.visual)); }
+void BotTreePresenter::buildTreeImages() {
+    m_model.setImages(treeIcons(m_settings.visual));
+    m_view.viewport()->update();
+}
 
 void BotTreePresenter::expandAll() {
     m_expandButton.hide();
@@ -47,41 +56,74 @@ void BotTreePresenter::collapseAll() {
 }
 
 void BotTreePresenter::setAllExpanded(bool on) {
-    const RedrawSuspension suspension(m_tree);
-    for (const auto& [nick, bot] : m_catalogue.bots())
+    const QModelIndex top = m_view.indexAt(QPoint(0, 0));
+    m_allAtOnce = true;
+    for (Bot* bot : m_catalogue.shown())
         bot->setExpanded(on);
+    m_allAtOnce = false;
+    // One step for the view: opening bots one by one lays the tree out again each time.
+    if (on)
+        m_view.expandToDepth(0);
+    else
+        m_view.collapseAll();
+    keepAtTop(top);
 }
 
-void BotTreePresenter::clearBots() { m_catalogue.clear(); }
+void BotTreePresenter::followExpansion(const QModelIndex& bot, bool on) {
+    if (m_allAtOnce || m_view.isExpanded(bot) == on)
+        return;
+    // Nothing stands above the first row: opening a bot below it moves nothing at the top. The
+    // check spares laying the whole tree out for each bot that opens as its first line arrives.
+    if (m_view.verticalScrollBar()->value() == 0) {
+        m_view.setExpanded(bot, on);
+        return;
+    }
+    const QModelIndex top = m_view.indexAt(QPoint(0, 0));
+    m_view.setExpanded(bot, on);
+    keepAtTop(top);
+}
+
+void BotTreePresenter::restoreExpansion() {
+    for (const Bot* bot : m_catalogue.shown()) {
+        if (bot->expanded)
+            m_view.setExpanded(m_model.indexOf(*bot), true);
+    }
+}
+
+void BotTreePresenter::keepAtTop(const QModelIndex& top) {
+    if (!top.isValid())
+        return;
+    // Scrolling to a hidden entry would open its parents; the nearest shown ancestor stands in.
+    QModelIndex target = top;
+    for (QModelIndex up = top.parent(); up.isValid(); up = up.parent()) {
+        if (!m_view.isExpanded(up))
+            target = up;
+    }
+    m_view.scrollTo(target, QAbstractItemView::PositionAtTop);
+}
+
+void BotTreePresenter::clearBots() {
+    m_catalogue.clear();
+}
 
 void BotTreePresenter::sortBots() {
-    m_tree.sortChildren(TreeItem::None, [](const RecordRef& a, const RecordRef& b) {
-        const auto* botA = std::get_if<Bot*>(&a);
-        const auto* botB = std::get_if<Bot*>(&b);
-        if (botA == nullptr || botB == nullptr)
-            return false;
-        const std::string& x = (*botA)->nick;
-        const std::string& y = (*botB)->nick;
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            return static_cast<unsigned char>(lower(p)) < static_cast<unsigned char>(lower(q));
-        });
-    });
+    m_catalogue.sortBotsByNick();
 }
 
 void BotTreePresenter::toggleSelectedBot() {
-    QTreeWidgetItem* selected = m_view.currentItem();
-    if (selected == nullptr || !selected->isSelected() || selected->parent() != nullptr)
+    const QModelIndex current = m_view.currentIndex();
+    if (!current.isValid() || !m_view.selectionModel()->isSelected(current))
         return;
-    const TreeItem item = QtBotTree::handle(selected);
-    m_tree.setBold(item, !m_tree.isBold(item));
+    if (Bot* bot = m_model.botAt(current))
+        bot->setMarked(!bot->marked);
 }
 
 bool BotTreePresenter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_view.viewport())
         return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
         return QObject::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {

@@ -1,56 +1,38 @@
 #include "mainwindow/find.h"
 
-#include "catalogue/findwalk.h"
+#include "catalogue/cataloguewalk.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/mainwindow.h"
 
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace packhound {
 
-namespace {
-
-// The widget's items as Find walks them; it reads the tree as it stands at the press.
-class WidgetTreeWalk {
-public:
-    using Item = QTreeWidgetItem*;
-
-    explicit WidgetTreeWalk(const QTreeWidget& tree) : m_tree(tree) {}
-
-    Item firstTopLevel() const { return m_tree.topLevelItem(0); }
-    Item firstChild(Item item) const { return item->child(0); }
-    Item nextSibling(Item item) const {
-        if (QTreeWidgetItem* up = item->parent())
-            return up->child(up->indexOfChild(item) + 1);
-        return m_tree.topLevelItem(m_tree.indexOfTopLevelItem(item) + 1);
-    }
-    Item parent(Item item) const { return item->parent(); }
-
-private:
-    const QTreeWidget& m_tree;
-};
-
-} // namespace
-
-void findNextItem(QTreeWidget& tree, const QString& text, bool includeNicks) {
-    const QString needle = text.toLower();
-    const auto qualifies = [&](QTreeWidgetItem* item) {
-        return (includeNicks || item->parent() != nullptr) &&
-               (needle.isEmpty() || item->text(0).toLower().contains(needle));
-    };
-    const QList<QTreeWidgetItem*> selected = tree.selectedItems();
-    QTreeWidgetItem* found =
-        findNext(WidgetTreeWalk(tree), selected.isEmpty() ? nullptr : selected.first(), qualifies);
-    if (found == nullptr)
+void findNextItem(QTreeView& tree, const CatalogueModel& model, const QString& text, bool includeNicks) {
+    // The texts are bytes of the ANSI code page: a character beyond it, even in lower case, is in
+    // none of them.
+    const QString lower = text.toLower();
+    if (std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0xFF; }))
         return;
+    const QByteArray needle = lower.toLatin1();
+    const CatalogueEntry selected = model.entryAt(tree.selectionModel()->selectedIndexes().value(0));
+    const CatalogueEntry found = findNextEntry(
+        model.catalogue(), selected, std::string_view(needle.constData(), needle.size()), includeNicks);
+    if (!found)
+        return;
+    const QModelIndex index = model.indexOf(found);
     // Opening the ancestors reports them as the user's expansions, as a click on their buttons would.
-    for (QTreeWidgetItem* up = found->parent(); up != nullptr; up = up->parent())
-        up->setExpanded(true);
-    tree.scrollToItem(found);
-    tree.setCurrentItem(found);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        tree.setExpanded(up, true);
+    tree.scrollTo(index);
+    tree.setCurrentIndex(index);
 }
 
 void MainWindow::findItem(const QString& text, bool includeNicks) {
-    findNextItem(*m_treeView, text, includeNicks);
+    findNextItem(*m_treeView, *m_model, text, includeNicks);
 }
 
 } // namespace packhound

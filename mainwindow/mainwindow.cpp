@@ -2,12 +2,12 @@
 
 #include "catalogue/bot.h"
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
 #include "mainwindow/desktopnotifier.h"
 #include "mainwindow/joining.h"
-#include "mainwindow/qtbottree.h"
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
 #include "mainwindow/windowhost.h"
@@ -29,7 +29,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <ctime>
@@ -47,12 +47,14 @@ constexpr int kTemplateHeight = 260;
 
 struct Placement {
     int id;
+    /// What tests, style sheets and accessibility tools find the control by.
+    const char* name;
     int x, y, width, height;
 };
 
-template <class Control>
-Control* place(Control* control, const DialogUnits& units, const Placement& p) {
+template <class Control> Control* place(Control* control, const DialogUnits& units, const Placement& p) {
     setControlId(control, p.id);
+    control->setObjectName(QString::fromLatin1(p.name));
     control->setGeometry(units.rect(p.x, p.y, p.width, p.height));
     return control;
 }
@@ -98,6 +100,9 @@ MainWindow::~MainWindow() {
     m_joining.reset();
     m_requests.reset();
     m_presenter.reset();
+    if (m_treeView != nullptr)
+        m_treeView->setModel(nullptr);
+    m_model.reset();
     m_session.reset();
     m_settings.reset();
 }
@@ -107,38 +112,42 @@ void MainWindow::createControls() {
     const DialogUnits units(font());
     resize(units.size(kTemplateWidth, kTemplateHeight));
 
-    m_join = place(pushButton(this, "&Join"), units, {1019, 10, 5, 35, 15});
-    m_sweep = place(pushButton(this, "S&weep"), units, {1020, 10, 20, 35, 15});
-    m_find = place(pushButton(this, "&Find"), units, {1083, 50, 5, 35, 15});
-    m_clear = place(pushButton(this, "&Clear"), units, {1086, 50, 20, 35, 15});
-    m_load = place(pushButton(this, "&Load"), units, {1084, 90, 5, 35, 15});
-    m_save = place(pushButton(this, "&Save"), units, {1085, 90, 20, 35, 15});
-    m_ask = place(new RoundButton(QStringLiteral("&Ask"), this), units, {1021, 135, 5, 35, 30});
-    m_get = place(new RoundButton(QStringLiteral("&Get"), this), units, {1022, 175, 5, 35, 30});
-    m_prefs = place(new RoundButton(QStringLiteral("&Prefs"), this), units, {1018, 220, 5, 35, 30});
-    m_exit = place(new RoundButton(QStringLiteral("E&xit"), this), units, {1089, 260, 5, 35, 30});
+    m_join = place(pushButton(this, "&Join"), units, {1019, "join", 10, 5, 35, 15});
+    m_sweep = place(pushButton(this, "S&weep"), units, {1020, "sweep", 10, 20, 35, 15});
+    m_find = place(pushButton(this, "&Find"), units, {1083, "find", 50, 5, 35, 15});
+    m_clear = place(pushButton(this, "&Clear"), units, {1086, "clear", 50, 20, 35, 15});
+    m_load = place(pushButton(this, "&Load"), units, {1084, "load", 90, 5, 35, 15});
+    m_save = place(pushButton(this, "&Save"), units, {1085, "save", 90, 20, 35, 15});
+    m_ask = place(new RoundButton(QStringLiteral("&Ask"), this), units, {1021, "ask", 135, 5, 35, 30});
+    m_get = place(new RoundButton(QStringLiteral("&Get"), this), units, {1022, "get", 175, 5, 35, 30});
+    m_prefs = place(new RoundButton(QStringLiteral("&Prefs"), this), units, {1018, "prefs", 220, 5, 35, 30});
+    m_exit = place(new RoundButton(QStringLiteral("E&xit"), this), units, {1089, "exit", 260, 5, 35, 30});
     for (RoundButton* round : {m_ask, m_get, m_prefs, m_exit}) {
         round->setAutoDefault(false);
         round->attach();
     }
-    m_about = place(pushButton(this, "A&bout"), units, {1037, 305, 10, 35, 15});
+    m_about = place(pushButton(this, "A&bout"), units, {1037, "about", 305, 10, 35, 15});
     m_about->setDefault(true);
-    m_linkPicture = place(picture(this, statusPicture(StatusPicture::LinkDown)), units, {1041, 305, 25, 15, 15});
-    m_serverPicture = place(picture(this, statusPicture(StatusPicture::ServerDown)), units, {1040, 325, 25, 15, 15});
-    m_animation = place(new BusyIndicator(this), units, {1001, 350, 5, 35, 30});
+    m_linkPicture = place(picture(this, statusPicture(StatusPicture::LinkDown)), units,
+                          {1041, "linkPicture", 305, 25, 15, 15});
+    m_serverPicture = place(picture(this, statusPicture(StatusPicture::ServerDown)), units,
+                            {1040, "serverPicture", 325, 25, 15, 15});
+    m_animation = place(new BusyIndicator(this), units, {1001, "busyAnimation", 350, 5, 35, 30});
     m_animation->setFrames(busyFrames(), kBusyFrameMs);
-    m_expandAll = place(pushButton(this, ">>>"), units, {1051, 5, 45, 15, 10});
-    m_collapseAll = place(pushButton(this, "<<<"), units, {1053, 5, 45, 15, 10});
+    m_expandAll = place(pushButton(this, ">>>"), units, {1051, "expandAll", 5, 45, 15, 10});
+    m_collapseAll = place(pushButton(this, "<<<"), units, {1053, "collapseAll", 5, 45, 15, 10});
     m_collapseAll->hide();
-    m_progress = place(new QProgressBar(this), units, {1002, 25, 45, 360, 6});
+    m_progress = place(new QProgressBar(this), units, {1002, "progress", 25, 45, 360, 6});
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_treeView = place(new QTreeWidget(this), units, {1000, 5, 55, 380, 150});
+    m_treeView = place(new QTreeView(this), units, {1000, "botTree", 5, 55, 380, 150});
     m_treeView->setHeaderHidden(true);
+    // Every row is one line of text beside a small picture; the view need not measure each.
+    m_treeView->setUniformRowHeights(true);
     m_treeView->setRootIsDecorated(true);
     m_treeView->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_logView = place(new QPlainTextEdit(this), units, {1061, 5, 210, 380, 45});
+    m_logView = place(new QPlainTextEdit(this), units, {1061, "activityLog", 5, 210, 380, 45});
     m_logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
@@ -170,7 +179,6 @@ void MainWindow::createControls() {
     connect(findKey, &QShortcut::activated, m_find, &QPushButton::click);
 
     m_log = std::make_unique<ActivityLog>(m_logView);
-    m_tree = std::make_unique<QtBotTree>(m_treeView);
 
     connect(m_exit, &QPushButton::clicked, this, &MainWindow::requestClose);
     connect(m_about, &QPushButton::clicked, this, [this] {
@@ -189,44 +197,48 @@ void MainWindow::start() {
                                                   : std::make_unique<Settings>(m_options.settingsFile);
     const QStringList outOfRange = m_settings->load();
     m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
-    m_session->start(*m_settings, *m_tree, *m_host, *m_prompter,
-                     SessionView{{[this](bool working) { showBusy(working); },
-                                  [this](bool present, bool connected) { showClientStatus(present, connected); },
-                                  [this] { m_presenter->sortBots(); }},
-                                 [this] {
-                                     if (m_requests)
-                                         m_requests->asked();
-                                 },
-                                 [](std::string_view nick) {
-                                     notifyDesktop(QStringLiteral("A pack arrived"),
-                                                   QStringLiteral("The pack from %1 is complete.")
-                                                       .arg(QString::fromLatin1(nick.data(), qsizetype(nick.size()))));
-                                 }},
-                     m_options.timeouts, m_options.makeClient);
+    m_session->start(
+        *m_settings, *m_host, *m_prompter,
+        SessionView{{[this](bool working) { showBusy(working); },
+                     [this](bool present, bool connected) { showClientStatus(present, connected); }},
+                    [this] {
+                        if (m_requests)
+                            m_requests->asked();
+                    },
+                    [](std::string_view nick) {
+                        notifyDesktop(QStringLiteral("A pack arrived"),
+                                      QStringLiteral("The pack from %1 is complete.")
+                                          .arg(QString::fromLatin1(nick.data(), qsizetype(nick.size()))));
+                    }},
+        m_options.timeouts, m_options.makeClient);
+    m_model = std::make_unique<CatalogueModel>(m_session->catalogue());
+    m_treeView->setModel(m_model.get());
     m_presenter =
-        std::make_unique<BotTreePresenter>(*m_tree, m_session->catalogue(), *m_settings, *m_expandAll, *m_collapseAll);
+        std::make_unique<BotTreePresenter>(*m_treeView, *m_model, *m_settings, *m_expandAll, *m_collapseAll);
     m_settings->setIconReload([this] { m_presenter->buildTreeImages(); });
     connect(m_clear, &QPushButton::clicked, this, [this] {
         // What the bots offered took minutes of asking to gather; it goes only when the user says so.
         const auto& bots = m_session->catalogue().bots();
-        const bool offers =
-            std::any_of(bots.begin(), bots.end(), [](const auto& entry) { return !entry.second->packs.empty(); });
-        if (offers && m_prompter->messageBox("Clear the catalogue? What the bots offered is lost unless it was saved.",
-                                             "Packhound", Prompter::Icon::Question,
-                                             Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+        const bool offers = std::any_of(bots.begin(), bots.end(),
+                                        [](const auto& entry) { return !entry.second->packs.empty(); });
+        if (offers &&
+            m_prompter->messageBox("Clear the catalogue? What the bots offered is lost unless it was saved.",
+                                   "Packhound", Prompter::Icon::Question,
+                                   Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
             return;
         m_presenter->clearBots();
     });
     m_presenter->buildTreeImages();
 
     m_host->showProgress({});
-    m_requests = std::make_unique<Requests>(m_session->asking(), *m_host, *m_treeView, *m_ask, *m_get);
+    m_requests =
+        std::make_unique<Requests>(m_session->asking(), *m_host, *m_treeView, *m_model, *m_ask, *m_get);
     m_joining = std::make_unique<Joining>(*this, *m_session);
     connect(m_join, &QPushButton::clicked, this, [this] { m_joining->joinByHand(); });
 
     if (m_options.tickMs > 0)
         m_tickTimer.start(m_options.tickMs);
-    if (m_settings->autoExpand == 1)
+    if (m_settings->opensLists())
         m_presenter->expandAll();
     else
         m_presenter->collapseAll();
@@ -287,8 +299,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::requestClose() {
-    if (m_prompter->messageBox("Exit Packhound?", "Packhound", Prompter::Icon::Question, Prompter::Buttons::YesNo) !=
-        Prompter::Answer::Yes)
+    if (m_prompter->messageBox("Exit Packhound?", "Packhound", Prompter::Icon::Question,
+                               Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
     m_session->leaveClient();
     if (m_started)
@@ -296,7 +308,9 @@ void MainWindow::requestClose() {
     done(0);
 }
 
-void MainWindow::appendLog(std::string_view text) { m_log->append(text); }
+void MainWindow::appendLog(std::string_view text) {
+    m_log->append(text);
+}
 
 void MainWindow::tick() {
     if (m_started)
@@ -317,7 +331,8 @@ void MainWindow::showBusy(bool working) {
 
 void MainWindow::showClientStatus(bool present, bool connected) {
     m_linkPicture->setPixmap(statusPicture(present ? StatusPicture::LinkUp : StatusPicture::LinkDown));
-    m_serverPicture->setPixmap(statusPicture(connected ? StatusPicture::ServerUp : StatusPicture::ServerDown));
+    m_serverPicture->setPixmap(
+        statusPicture(connected ? StatusPicture::ServerUp : StatusPicture::ServerDown));
     m_join->setEnabled(connected);
 }
 

@@ -16,7 +16,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace packhound {
 
@@ -24,10 +24,10 @@ class ActivityLog;
 class BotTreePresenter;
 class BusyIndicator;
 class Catalogue;
+class CatalogueModel;
 class IrcClient;
 class Joining;
 class Prompter;
-class QtBotTree;
 class Requests;
 class RoundButton;
 class Settings;
@@ -82,6 +82,7 @@ public:
     Settings& settings() const { return *m_settings; }
     IrcClient* client() const { return m_session->isStarted() ? &m_session->client() : nullptr; }
     BotTreePresenter& botTree() const { return *m_presenter; }
+    CatalogueModel& model() const { return *m_model; }
     ActivityLog& log() const { return *m_log; }
     WindowHost& host() const { return *m_host; }
     const QTimer& tickTimer() const { return m_tickTimer; }
@@ -127,16 +128,16 @@ private:
     QPushButton* m_expandAll = nullptr;
     QPushButton* m_collapseAll = nullptr;
     QProgressBar* m_progress = nullptr;
-    QTreeWidget* m_treeView = nullptr;
+    QTreeView* m_treeView = nullptr;
     QPlainTextEdit* m_logView = nullptr;
 
     // Destroyed in reverse order: the window's parts before the session they show, the session's
-    // catalogue before the tree and host it uses, all before the settings.
+    // catalogue before the host it uses, all before the settings.
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ActivityLog> m_log;
-    std::unique_ptr<QtBotTree> m_tree;
     std::unique_ptr<WindowHost> m_host;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<CatalogueModel> m_model;
     std::unique_ptr<BotTreePresenter> m_presenter;
     std::unique_ptr<Requests> m_requests;
     std::unique_ptr<Joining> m_joining;

@@ -11,7 +11,7 @@
 
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace packhound {
 
@@ -34,7 +34,8 @@ void MainWindow::connectCommands() {
     });
     connect(m_load, &QPushButton::clicked, this, [this] {
         if (m_started)
-            loadOfferList(*m_prompter, m_session->catalogue(), *m_session, [this] { m_presenter->clearBots(); });
+            loadOfferList(*m_prompter, m_session->catalogue(), *m_session,
+                          [this] { m_presenter->clearBots(); });
     });
     connect(m_prefs, &QPushButton::clicked, this, [this] {
         if (!m_settings)

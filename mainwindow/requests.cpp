@@ -3,31 +3,32 @@
 #include "catalogue/bot.h"
 #include "catalogue/cataloguehost.h"
 #include "catalogue/pack.h"
-#include "mainwindow/qtbottree.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "session/asking.h"
 
 #include <QAbstractButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include <cstdint>
 
 namespace packhound {
 
-namespace {
-
-RecordRef selectedRecord(const QTreeWidget& tree) {
-    const QList<QTreeWidgetItem*> selected = tree.selectedItems();
-    return selected.isEmpty() ? RecordRef{} : QtBotTree::recordOf(selected.first());
-}
-
-} // namespace
-
-Requests::Requests(Asking& asking, const CatalogueHost& host, QTreeWidget& tree, QAbstractButton& askButton,
-                   QAbstractButton& getButton, QObject* parent)
-    : QObject(parent), m_asking(asking), m_host(host), m_tree(tree), m_askButton(askButton), m_getButton(getButton) {
+Requests::Requests(Asking& asking, const CatalogueHost& host, QTreeView& tree, const CatalogueModel& model,
+                   QAbstractButton& askButton, QAbstractButton& getButton, QObject* parent)
+    : QObject(parent), m_asking(asking), m_host(host), m_tree(tree), m_model(model), m_askButton(askButton),
+      m_getButton(getButton) {
     connect(&m_askButton, &QAbstractButton::clicked, this, &Requests::askSelected);
     connect(&m_getButton, &QAbstractButton::clicked, this, &Requests::getSelected);
-    connect(&m_tree, &QTreeWidget::itemSelectionChanged, this, &Requests::selectionChanged);
+    connect(m_tree.selectionModel(), &QItemSelectionModel::selectionChanged, this, &Requests::selectionChanged);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_chosen.reset();
+        selectionChanged();
+    });
+}
+
+QModelIndex Requests::selected() const {
+    return m_tree.selectionModel()->selectedIndexes().value(0);
 }
 
 void Requests::asked() {
@@ -36,31 +37,34 @@ void Requests::asked() {
 }
 
 void Requests::askSelected() {
-    const RecordRef record = selectedRecord(m_tree);
-    if (Bot* const* bot = std::get_if<Bot*>(&record))
-        m_asking.ask(**bot);
+    if (Bot* bot = m_model.botAt(selected()))
+        m_asking.ask(*bot);
 }
 
 void Requests::getSelected() {
-    const RecordRef record = selectedRecord(m_tree);
-    if (Pack* const* pack = std::get_if<Pack*>(&record))
-        m_asking.get(**pack);
+    if (const Pack* pack = m_model.packAt(selected()))
+        m_asking.get(*pack);
 }
 
 void Requests::selectionChanged() {
-    const RecordRef record = selectedRecord(m_tree);
-    if (Pack* const* pack = std::get_if<Pack*>(&record)) {
-        m_getButton.setEnabled((*pack)->number >= 0);
+    const QModelIndex entry = selected();
+    const CatalogueEntry chosen = m_model.entryAt(entry);
+    if (m_chosen && *m_chosen == chosen)
+        return;
+    m_chosen = chosen;
+    if (const Pack* pack = m_model.packAt(entry)) {
+        m_getButton.setEnabled(pack->number >= 0);
         m_askButton.setEnabled(false);
-    } else if (Bot* const* bot = std::get_if<Bot*>(&record)) {
-        const std::int64_t wait = (*bot)->askedAt + Asking::kAskAgainSeconds + 1 - m_host.now();
+    } else if (const Bot* bot = m_model.botAt(entry)) {
+        const std::int64_t wait = bot->askedAt + Asking::kAskAgainSeconds + 1 - m_host.now();
         m_askButton.setEnabled(wait <= 0);
         // A greyed "&Ask" says why, and when it comes back.
-        m_askButton.setToolTip(wait <= 0 ? QString::fromLatin1(kAskTip)
-                                         : QStringLiteral("%1 was asked a moment ago; it can be asked again in %2 s, "
-                                                          "once it is selected anew")
-                                               .arg(QString::fromLatin1((*bot)->nick.c_str()))
-                                               .arg(wait));
+        m_askButton.setToolTip(
+            wait <= 0 ? QString::fromLatin1(kAskTip)
+                      : QStringLiteral("%1 was asked a moment ago; it can be asked again in %2 s, "
+                                       "once it is selected anew")
+                            .arg(QString::fromLatin1(bot->nick.c_str()))
+                            .arg(wait));
         m_getButton.setEnabled(false);
     } else {
         m_askButton.setEnabled(false);

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "catalogue/cataloguewalk.h"
+
+#include <QModelIndex>
 #include <QObject>
 
+#include <optional>
+
 class QAbstractButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace packhound {
 
 class Asking;
 class CatalogueHost;
+class CatalogueModel;
 
 /// The "&Ask" and "&Get" buttons: they ask the session's asking for the tree's selection and are
 /// enabled only for the kind of entry they act on.
@@ -18,8 +24,9 @@ public:
     /// What "&Ask" says of itself while it can be used.
     static constexpr const char* kAskTip = "Ask the selected bot for its pack list";
 
-    Requests(Asking& asking, const CatalogueHost& host, QTreeWidget& tree, QAbstractButton& askButton,
-             QAbstractButton& getButton, QObject* parent = nullptr);
+    /// The view shows the model and keeps its selection model from now on.
+    Requests(Asking& asking, const CatalogueHost& host, QTreeView& tree, const CatalogueModel& model,
+             QAbstractButton& askButton, QAbstractButton& getButton, QObject* parent = nullptr);
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
@@ -30,10 +37,16 @@ private:
     void askSelected();
     void getSelected();
     void selectionChanged();
+    QModelIndex selected() const;
 
     Asking& m_asking;
     const CatalogueHost& m_host;
-    QTreeWidget& m_tree;
+    QTreeView& m_tree;
+    const CatalogueModel& m_model;
+    /// What the selection named when the buttons were last weighed. A view reports its selection
+    /// anew when rows move or go; only another entry is a new choice of the user's.
+    /// None until the first choice and after a reset, which forgets a selection without a word.
+    std::optional<CatalogueEntry> m_chosen;
     QAbstractButton& m_askButton;
     QAbstractButton& m_getButton;
 };

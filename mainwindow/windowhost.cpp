@@ -12,9 +12,13 @@ WindowHost::WindowHost(ActivityLog& log, QProgressBar& bar, const Settings& sett
     showProgress({});
 }
 
-void WindowHost::appendLog(std::string_view text) { m_log.append(text); }
+void WindowHost::appendLog(std::string_view text) {
+    m_log.append(text);
+}
 
-bool WindowHost::autoExpand() const { return m_settings.autoExpand == 1; }
+bool WindowHost::autoExpand() const {
+    return m_settings.opensLists();
+}
 
 void WindowHost::showProgress(Progress progress) {
     m_progress = progress;

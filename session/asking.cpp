@@ -40,7 +40,7 @@ void Asking::get(const Pack& pack) {
         return;
     const std::string number = std::to_string(pack.number);
     const std::string commandTemplate =
-        m_settings.enableNags != 0 ? std::string(kNagTemplate) : toAnsi(m_settings.getCommand);
+        m_settings.nags() ? std::string(kNagTemplate) : toAnsi(m_settings.getCommand);
     m_client.command(substituteTemplate(commandTemplate, nick, number, nagValues(m_settings)));
     m_host.appendLog("Getting pack #" + number + " from " + nick + ".\r\n");
 }

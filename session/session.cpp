@@ -29,8 +29,8 @@ Session::~Session() {
     m_client.reset();
 }
 
-void Session::start(const Settings& settings, BotTree& tree, CatalogueHost& host, Prompter& prompter,
-                    SessionView view, ClientTimeouts timeouts, const ClientFactory& makeClient) {
+void Session::start(const Settings& settings, CatalogueHost& host, Prompter& prompter, SessionView view,
+                    ClientTimeouts timeouts, const ClientFactory& makeClient) {
     m_settings = &settings;
     m_host = &host;
     m_packArrived = view.packArrived;
@@ -39,7 +39,7 @@ void Session::start(const Settings& settings, BotTree& tree, CatalogueHost& host
         m_client = makeClient(settings, std::move(log), prompter, timeouts);
     else
         m_client = std::make_unique<MircClient>(settings, std::move(log), prompter, timeouts);
-    m_catalogue = std::make_unique<Catalogue>(tree, host);
+    m_catalogue = std::make_unique<Catalogue>(host);
     // The join and quit rules are the catalogue's, as the headless tools use them; the session
     // only brings the Bot List.
     m_events = std::make_unique<CatalogueEvents>(*m_catalogue, host, [this](std::string_view nick) {
@@ -64,11 +64,11 @@ void Session::joinChannel(std::string_view channel) {
 void Session::leaveClient() {
     if (!m_started)
         return;
-    if (m_settings->partOnQuit == 1) {
+    if (m_settings->partsOnQuit()) {
         for (const QString& channel : m_settings->joinList)
             m_client->part(toAnsi(channel));
     }
-    m_client->shutdown(m_settings->unloadOnQuit);
+    m_client->shutdown(m_settings->unloadsOnQuit());
 }
 
 int Session::onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) {

@@ -15,7 +15,6 @@
 namespace packhound {
 
 class Asking;
-class BotTree;
 class Catalogue;
 class CatalogueEvents;
 class CatalogueHost;
@@ -35,12 +34,12 @@ struct SessionView : SweepCycleView {
 /// Packhound without its window: the service the client's events come to, the adapter to the
 /// IRC client, the catalogue, the sweep and listen cycle, asking and getting, and joining. A poke
 /// goes from the event server to the session and on to the catalogue; nothing goes back up but
-/// what the view and the catalogue's host show.
+/// what the view, the catalogue's host and its observer show.
 class Session final : public ClientEventSink, public ClientEventHandler {
 public:
     /// Makes the adapter to the IRC client; the program's is the one over DDE.
-    using ClientFactory =
-        std::function<std::unique_ptr<IrcClient>(const Settings&, MircClient::Log, Prompter&, ClientTimeouts)>;
+    using ClientFactory = std::function<std::unique_ptr<IrcClient>(const Settings&, MircClient::Log,
+                                                                   Prompter&, ClientTimeouts)>;
 
     /// Publishes the service; pokes are answered "busy" until start().
     Session();
@@ -48,9 +47,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    /// Builds the client adapter, the catalogue over the tree and host, and the cycle, and takes
-    /// the client's events from then on. The settings, tree, host and prompter outlive the session.
-    void start(const Settings& settings, BotTree& tree, CatalogueHost& host, Prompter& prompter, SessionView view,
+    /// Builds the client adapter, the catalogue over the host, and the cycle, and takes the
+    /// client's events from then on. The settings, host and prompter outlive the session.
+    void start(const Settings& settings, CatalogueHost& host, Prompter& prompter, SessionView view,
                ClientTimeouts timeouts = ClientTimeouts(), const ClientFactory& makeClient = ClientFactory());
     bool isStarted() const { return m_started; }
 

@@ -14,10 +14,6 @@
 
 namespace packhound {
 
-namespace {
-
-} // namespace
-
 SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings,
                        CatalogueHost& host, Asking& asking, SweepCycleView view)
     : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_asking(asking),
@@ -57,14 +53,14 @@ void SweepCycle::tick() {
     if (m_sweepCount < kSweepsAfterReset) {
         sweep();
         ++m_sweepCount;
-        if (m_sweepCount == kSweepsAfterReset && m_settings.autoAsk != 0 && !m_catalogue.isWalking())
+        if (m_sweepCount == kSweepsAfterReset && m_settings.asksByItself() && !m_catalogue.isWalking())
             m_catalogue.startWalk();
     }
 
     // A change of status reaches reactToStatus() when the answer comes.
     m_client.poll();
 
-    if (m_settings.autoAsk != 0 && m_client.isConnected() && m_tickCount % kAskEveryTicks == 0)
+    if (m_settings.asksByItself() && m_client.isConnected() && m_tickCount % kAskEveryTicks == 0)
         askNext();
     finishWhenAnswered();
 }
@@ -74,11 +70,11 @@ void SweepCycle::endListening() {
     m_timedOut = true;
     m_host.appendLog("The listening time-out of " + std::to_string(m_settings.timeoutMinutes) +
                      (m_settings.timeoutMinutes == 1 ? " minute" : " minutes") + " has passed.\r\n");
-    if (m_settings.autoPart == 1) {
+    if (m_settings.partsAtTimeout()) {
         for (const std::string& channel : toAnsi(m_settings.joinList))
             m_client.part(channel);
     }
-    if (m_settings.purge == 1) {
+    if (m_settings.purgesAtTimeout()) {
         m_catalogue.endWalk();
         std::vector<std::string> silent;
         for (const auto& [nick, bot] : m_catalogue.bots()) {
@@ -98,7 +94,7 @@ void SweepCycle::reactToStatus(std::int64_t now) {
         m_catalogue.endWalk();
         m_listenStart = now;
         m_timedOut = false;
-        if (m_settings.autoJoin != 0) {
+        if (m_settings.joinsByItself()) {
             for (const std::string& channel : toAnsi(m_settings.joinList))
                 m_client.join(channel);
         }
@@ -118,7 +114,7 @@ void SweepCycle::sweepNow() {
         return;
     m_running = true;
     sweep();
-    if (!m_catalogue.isWalking() && m_settings.autoAsk != 0) {
+    if (!m_catalogue.isWalking() && m_settings.asksByItself()) {
         setBusy(true);
         m_catalogue.startWalk();
     }
@@ -136,7 +132,7 @@ void SweepCycle::sweep() {
                     m_catalogue.addBot(channel, nick);
             }
         }
-        m_view.sortBots();
+        m_catalogue.sortBotsByNick();
     });
 }
 

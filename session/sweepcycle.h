@@ -18,8 +18,6 @@ struct SweepCycleView {
     std::function<void(bool working)> showBusy;
     /// The link and connection pictures and whether "&Join" can be used.
     std::function<void(bool present, bool connected)> showStatus;
-    /// Sorts the tree's bots by nick.
-    std::function<void()> sortBots;
 };
 
 /// The clock of the program: every tick ends listening when its time is up, switches the busy

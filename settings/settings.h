@@ -66,6 +66,17 @@ public:
     /// The icon set last applied to the tree; not stored.
     int appliedVisual = 0;
 
+    // What each on/off choice means, decided here once for all its readers: most count any number
+    // but 0 as on, while parting, purging, opening lists and the tidying at exit want exactly 1.
+    bool joinsByItself() const { return autoJoin != 0; }
+    bool asksByItself() const { return autoAsk != 0; }
+    bool opensLists() const { return autoExpand == 1; }
+    bool partsAtTimeout() const { return autoPart == 1; }
+    bool purgesAtTimeout() const { return purge == 1; }
+    bool nags() const { return enableNags != 0; }
+    bool partsOnQuit() const { return partOnQuit == 1; }
+    bool unloadsOnQuit() const { return unloadOnQuit == 1; }
+
 private:
     void setDefaults();
 

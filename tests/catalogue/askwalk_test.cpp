@@ -2,7 +2,6 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -16,9 +15,8 @@ namespace {
 // Runs orders on a collection of a|dcc, b|dcc and c|dcc and tells what each step yielded ("-" for
 // none) and whether a walk is still under way at the end.
 std::string run(const std::vector<std::string>& orders) {
-    MemoryTree tree;
     HeadlessHost host;
-    Catalogue catalogue(tree, host);
+    Catalogue catalogue(host);
     for (const char* nick : {"a|dcc", "b|dcc", "c|dcc"})
         catalogue.addBot("#chan", nick);
     std::string trace;

@@ -1,28 +1,26 @@
-// The catalogue's records and intake, checked against both tree implementations.
+// The catalogue's records and intake, checked as the catalogue keeps them and as its model shows them.
 
 #include "catalogue/catalogue.h"
 #include "catalogue/headlesshost.h"
 #include "tests/catalogue/treeharness.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 using namespace packhound;
-using packhound::test::MemoryHarness;
-using packhound::test::QtHarness;
+using packhound::test::CatalogueHarness;
+using packhound::test::ModelHarness;
 
 namespace {
 
-template <class Harness>
-class CatalogueTest : public ::testing::Test {
+template <class Harness> class CatalogueTest : public ::testing::Test {
 protected:
-    Harness harness;
     std::int64_t clock = 1000;
     HeadlessHost host{[this] { return clock; }};
-    Catalogue catalogue{harness.tree(), host};
+    Catalogue catalogue{host};
+    Harness harness{catalogue};
 
     Bot& bot(const std::string& nick = "Zed|dcc") { return catalogue.addBot("#chan", nick); }
     void say(Bot& b, const std::vector<std::string>& lines) {
@@ -32,12 +30,11 @@ protected:
     std::string picture() const { return harness.picture(); }
 };
 
-using Harnesses = ::testing::Types<MemoryHarness, QtHarness>;
+using Harnesses = ::testing::Types<CatalogueHarness, ModelHarness>;
 class HarnessNames {
 public:
-    template <class T>
-    static std::string GetName(int) {
-        return std::is_same_v<T, MemoryHarness> ? "MemoryTree" : "QtBotTree";
+    template <class T> static std::string GetName(int) {
+        return std::is_same_v<T, CatalogueHarness> ? "Catalogue" : "Model";
     }
 };
 TYPED_TEST_SUITE(CatalogueTest, Harnesses, HarnessNames);
@@ -70,7 +67,8 @@ TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
         {header1, "Zed|dcc [1]\n  " + header1 + " [3]\n", true, ""},
         {"#1 5x [1.1M] a.zip", "Zed|dcc [5]\n  " + header1 + " [3]\n  #1 5x [1.1M] a.zip [4]\n", true, ""},
         {"^- the first file",
-         "Zed|dcc [5]\n  " + header1 + " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n", true, ""},
+         "Zed|dcc [5]\n  " + header1 + " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n", true,
+         ""},
         {"#2 3x [2.0M] b.zip",
          "Zed|dcc [5]\n  " + header1 +
              " [3]\n  #1 5x [1.1M] a.zip [4]\n    ^- the first file [3]\n  #2 3x [2.0M] b.zip [4]\n",
@@ -121,7 +119,6 @@ TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
             logged += this->host.log()[i];
         EXPECT_EQ(logged, step.logged);
         EXPECT_EQ(this->host.progress().position(), 1) << "only the first pack moves the bar";
-        EXPECT_FALSE(this->harness.redrawSuspended());
     }
     EXPECT_EQ(zed.packs.size(), 5u);
     EXPECT_EQ(zed.numberedCount, 2);
@@ -132,12 +129,13 @@ TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
     Bot& zed = this->bot();
     this->say(zed, {"#1 5x [1.1M] a.zip", "#2 5x [1.1M] b.zip"});
     EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [5]\n");
-    zed.expansionChanged(true);
+    this->harness.userExpands(zed, true);
     EXPECT_TRUE(zed.expanded);
-    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [1]\n");
+    EXPECT_EQ(this->picture().substr(0, 17), "Zed|dcc [1 open]\n");
     this->say(zed, {"#3 5x [1.1M] c.zip"});
-    EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [1]\n") << "an expanded bot never shows news";
-    zed.expansionChanged(false);
+    EXPECT_EQ(this->picture().substr(0, 17), "Zed|dcc [1 open]\n") << "an expanded bot never shows news";
+    this->harness.userExpands(zed, false);
+    EXPECT_FALSE(zed.expanded);
     this->say(zed, {"hello there"});
     EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [5]\n") << "chatter keeps news set";
 
@@ -150,7 +148,8 @@ TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
 
 TYPED_TEST(CatalogueTest, DirectEntriesSortHeadersNotesNumbersSummaries) {
     Bot& zed = this->bot();
-    this->say(zed, {"#7 1x [1M] g.zip", "#2 1x [1M] b.zip", "** 2 packs **", "-= hi =-", "Total Offered: 2 MB"});
+    this->say(zed,
+              {"#7 1x [1M] g.zip", "#2 1x [1M] b.zip", "** 2 packs **", "-= hi =-", "Total Offered: 2 MB"});
     EXPECT_EQ(this->picture(), "Zed|dcc [5]\n"
                                "  ** 2 packs ** [3]\n"
                                "  -= hi =- [3]\n"
@@ -207,8 +206,8 @@ TYPED_TEST(CatalogueTest, AcceptsUpToFiftyTwoPacksThenDropsEverything) {
 TYPED_TEST(CatalogueTest, ShortLinesAndChatterReachOnlyTheLog) {
     Bot& zed = this->bot();
     this->say(zed, {"x", "\x02\x03", "#0 x", "see you at 12:30"});
-    EXPECT_EQ(this->host.log(),
-              (std::vector<std::string>{"<Zed|dcc> \r\n", "<Zed|dcc> #0 x\r\n", "<Zed|dcc> see you at 12:30\r\n"}));
+    EXPECT_EQ(this->host.log(), (std::vector<std::string>{"<Zed|dcc> \r\n", "<Zed|dcc> #0 x\r\n",
+                                                          "<Zed|dcc> see you at 12:30\r\n"}));
     EXPECT_EQ(this->picture(), "Zed|dcc [0 dim]\n");
     EXPECT_EQ(this->host.lastActivity(), 0);
 }
@@ -239,11 +238,28 @@ TYPED_TEST(CatalogueTest, TheBarCountsAnsweredBotsOutOfKnownBots) {
         int maximum;
     };
     const std::vector<Step> steps = {
-        {"three bots", [&] { this->bot("A|dcc"); this->bot("B|dcc"); this->bot("C|dcc"); }, 0, 3},
+        {"three bots",
+         [&] {
+             this->bot("A|dcc");
+             this->bot("B|dcc");
+             this->bot("C|dcc");
+         },
+         0, 3},
         {"A answers with a list",
-         [&] { this->say(this->bot("A|dcc"), {"** 2 packs **", "#1 1x [1M] a", "#2 1x [1M] b"}); }, 1, 3},
-        {"A says more", [&] { this->say(this->bot("A|dcc"), {"#3 1x [1M] c", "Total Offered: 3 MB"}); }, 1, 3},
-        {"B only chats", [&] { this->say(this->bot("B|dcc"), {"hello", "x"}); }, 1, 3},
+         [&] {
+             this->say(this->bot("A|dcc"), {"** 2 packs **", "#1 1x [1M] a", "#2 1x [1M] b"});
+         },
+         1, 3},
+        {"A says more",
+         [&] {
+             this->say(this->bot("A|dcc"), {"#3 1x [1M] c", "Total Offered: 3 MB"});
+         },
+         1, 3},
+        {"B only chats",
+         [&] {
+             this->say(this->bot("B|dcc"), {"hello", "x"});
+         },
+         1, 3},
         {"B answers", [&] { this->say(this->bot("B|dcc"), {"#1 1x [1M] a"}); }, 2, 3},
         {"the answered A quits", [&] { this->catalogue.removeBot("A|dcc"); }, 1, 2},
         {"the silent C quits", [&] { this->catalogue.removeBot("C|dcc"); }, 1, 1},
@@ -301,14 +317,6 @@ TYPED_TEST(CatalogueTest, AddingAKnownNickKeepsTheBot) {
     EXPECT_EQ(&first, &again);
     EXPECT_EQ(this->catalogue.botCount(), 1);
     EXPECT_EQ(this->picture(), "Zed|dcc [0 dim]\n");
-}
-
-TYPED_TEST(CatalogueTest, EntriesCarryTheirRecords) {
-    Bot& zed = this->bot();
-    this->say(zed, {"#1 5x [1.1M] a.zip"});
-    BotTree& tree = this->harness.tree();
-    EXPECT_EQ(std::get<Bot*>(tree.record(zed.treeItem)), &zed);
-    EXPECT_EQ(std::get<Pack*>(tree.record(zed.packs[0]->treeItem)), zed.packs[0].get());
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -86,9 +86,8 @@ TEST(ClientEventTest, APokeBecomesAnEventWithCutNamesAndTheTextUpToTheFirstNul) 
 }
 
 TEST(ClientEventTest, TheHeadlessCatalogueTakesTextOfItsBotsAndLogsTheReports) {
-    MemoryTree tree;
     HeadlessHost host([] { return 1000; });
-    Catalogue catalogue(tree, host);
+    Catalogue catalogue(host);
     CatalogueEvents events(catalogue, host);
     catalogue.addBot("#chan", "XBot");
 
@@ -98,7 +97,7 @@ TEST(ClientEventTest, TheHeadlessCatalogueTakesTextOfItsBotsAndLogsTheReports) {
     dispatchClientEvent(events, {"IRCQUIT", "Nobody", ""});
     dispatchClientEvent(events, {"NAGTTL", "XBot", ""});
 
-    EXPECT_EQ(formatTree(tree), "XBot\n  1\t#1 5x [1.2M] some file\n");
+    EXPECT_EQ(formatTree(catalogue), "XBot\n  1\t#1 5x [1.2M] some file\n");
     ASSERT_FALSE(host.log().empty());
     EXPECT_EQ(host.log().back(), "Nags timed out for XBot\r\n");
     EXPECT_EQ(catalogue.botCount(), 1);

@@ -5,8 +5,8 @@
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 
@@ -37,17 +37,18 @@ struct Loaded {
         for (const auto& line : lines)
             catalogue.onChannelText(nick, line);
     }
-    // The tree with what a file keeps: levels, numbers, texts and the bold mark.
+    // The catalogue as shown, with what a file keeps: levels, numbers, texts and the mark.
     std::string picture() const {
         std::string out;
-        tree.walk([&out](const MemoryTree::Entry& e, int depth) {
-            std::string line = formatEntry(e, depth);
-            if (e.bold)
+        walkCatalogue(catalogue, [&out](CatalogueEntry e, int) {
+            std::string line = formatEntry(e);
+            if (e.pack == nullptr && e.bot->marked)
                 line.insert(line.size() - 1, " (bold)");
             out += line;
         });
         return out;
     }
+
     std::vector<std::pair<int, std::string>> packs(const std::string& nick) const {
         std::vector<std::pair<int, std::string>> out;
         if (const Bot* bot = catalogue.find(nick)) {
@@ -58,10 +59,9 @@ struct Loaded {
     }
 
     std::vector<std::string> patterns;
-    MemoryTree tree;
     std::int64_t clock = 1000;
     HeadlessHost host{[this] { return clock; }};
-    Catalogue catalogue{tree, host};
+    Catalogue catalogue{host};
     CatalogueEvents events{catalogue, host,
                            [this](std::string_view nick) { return isBotNick(nick, patterns); }};
 };
@@ -80,11 +80,11 @@ TEST(OfferListFileTest, WriterGivesJoinThenPacksInCreationOrderWithCrLf) {
     source.catalogue.addBot("#chan", "Srv-DCC");
     source.say("Srv-DCC", {"#2 3x [2.0M] b.zip", "** 3 packs ** 1 of 2 slots open", "#1 5x [1.1M] a.zip",
                            "^- the first file", "Total Offered: 3.1 MB"});
-    source.tree.setBold(source.catalogue.find("Srv-DCC")->treeItem, true);
+    source.catalogue.find("Srv-DCC")->setMarked(true);
     source.catalogue.addBot("#chan", "amy|dcc");
 
     // The bot collection's own order (the map's), and the packs in the order they arrived, not
-    // in the tree's.
+    // in the order shown.
     EXPECT_EQ(source.save(), crlf({"IRCJOIN", "Srv-DCC", "^HIGHLIGHT^",
                                    "IRCTEXT", "Srv-DCC", "#2 #2 3x [2.0M] b.zip",
                                    "IRCTEXT", "Srv-DCC", "#-2 ** 3 packs ** 1 of 2 slots open",
@@ -149,7 +149,7 @@ TEST(OfferListFileTest, RoundTripOfManyBotsKeepsHighlightAndAnswersTheirLines) {
         source.catalogue.addBot("#chan", nick);
         source.say(nick, {"** 3 packs **", "#1 5x [1.1M] a.zip", "#2 5x [1.1M] b.zip"});
     }
-    source.tree.setBold(source.catalogue.find("amy-mp3")->treeItem, true);
+    source.catalogue.find("amy-mp3")->setMarked(true);
     // Full bots come back full.
     source.catalogue.addBot("#chan", "full|dcc");
     for (int i = 1; i <= 60; ++i)
@@ -176,15 +176,15 @@ TEST(OfferListFileTest, ALoadedBotLooksLikeOneThatJustAnswered) {
     Loaded loaded;
     loaded.load(crlf({"IRCJOIN", "Zed|dcc", "UNKNOWN", "IRCTEXT", "Zed|dcc", "#1 #1 5x a.zip"}) +
                 crlf({"IRCJOIN", "amy|dcc", "^HIGHLIGHT^"}));
-    const MemoryTree::Entry& zed = loaded.tree.entry(loaded.catalogue.find("Zed|dcc")->treeItem);
-    EXPECT_FALSE(zed.dimmed);
-    EXPECT_EQ(zed.image, TreeImage::BotWithNews);
-    const MemoryTree::Entry& amy = loaded.tree.entry(loaded.catalogue.find("amy|dcc")->treeItem);
-    EXPECT_TRUE(amy.dimmed);
-    EXPECT_TRUE(amy.bold);
-    EXPECT_EQ(amy.image, TreeImage::SilentBot);
+    const Bot& zed = *loaded.catalogue.find("Zed|dcc");
+    EXPECT_FALSE(zed.dimmed());
+    EXPECT_EQ(zed.image(), TreeImage::BotWithNews);
+    const Bot& amy = *loaded.catalogue.find("amy|dcc");
+    EXPECT_TRUE(amy.dimmed());
+    EXPECT_TRUE(amy.marked);
+    EXPECT_EQ(amy.image(), TreeImage::SilentBot);
     EXPECT_EQ(loaded.host.lastActivity(), 1000);
-    EXPECT_FALSE(loaded.tree.redrawSuspended());
+    EXPECT_FALSE(loaded.catalogue.inBulk());
 }
 
 // The example of a file as it has always been written: numbers stand twice in the saved line.
@@ -262,7 +262,7 @@ TEST(OfferListFileTest, ADuplicateNumberedRecordUpdatesThePackItNames) {
 }
 
 // Files that are not what the writer makes: each loads what its records say and nothing more,
-// and leaves the tree drawing again.
+// and leaves no bulk change open.
 TEST(OfferListFileTest, MalformedFilesLoadWhatTheirRecordsSay) {
     using namespace std::string_literals;
     const std::string join = crlf({"IRCJOIN", "Zed|dcc", "UNKNOWN"});
@@ -293,7 +293,7 @@ TEST(OfferListFileTest, MalformedFilesLoadWhatTheirRecordsSay) {
         Loaded loaded;
         loaded.load(c.file);
         EXPECT_EQ(loaded.picture(), c.tree);
-        EXPECT_FALSE(loaded.tree.redrawSuspended());
+        EXPECT_FALSE(loaded.catalogue.inBulk());
     }
 }
 
@@ -323,9 +323,10 @@ TEST(OfferListFileTest, BinaryGarbageLoadsWithoutAFaultAndARecordAfterItCounts) 
     std::size_t packs = 0;
     for (const auto& [nick, bot] : loaded.catalogue.bots())
         packs += bot->packs.size();
-    EXPECT_EQ(loaded.tree.size(), loaded.catalogue.bots().size() + packs) << "records and tree agree";
+    EXPECT_EQ(countEntries(loaded.catalogue), loaded.catalogue.bots().size() + packs)
+        << "records and shown entries agree";
     EXPECT_NE(loaded.catalogue.find("Zed|dcc"), nullptr);
-    EXPECT_FALSE(loaded.tree.redrawSuspended());
+    EXPECT_FALSE(loaded.catalogue.inBulk());
 }
 
 TEST(OfferListFileTest, SavedPackFormIsRecognisedExactly) {

@@ -1,12 +1,13 @@
 #pragma once
 
-// The catalogue's tree behaviour is checked against both tree implementations through these
-// harnesses: each gives the tree and a uniform picture of what it shows.
+// The catalogue's shown state is checked twice through these harnesses: as the catalogue keeps
+// it, and as a view of its model shows it. Each gives a uniform picture of what it shows.
 
-#include "catalogue/memorytree.h"
-#include "mainwindow/qtbottree.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/cataloguewalk.h"
+#include "cataloguemodel/cataloguemodel.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 #include <string>
@@ -27,49 +28,71 @@ inline std::string describeRow(int depth, const std::string& text, int image, bo
     return row + "]\n";
 }
 
-class MemoryHarness {
+/// The catalogue's own state: order, pictures, dimming, marks and which bots are open.
+class CatalogueHarness {
 public:
-    BotTree& tree() { return m_tree; }
-    MemoryTree& memoryTree() { return m_tree; }
+    explicit CatalogueHarness(Catalogue& catalogue) : m_catalogue(catalogue) {}
+    /// The user opens or closes the bot's list.
+    void userExpands(Bot& bot, bool on) { bot.expansionChanged(on); }
     std::string picture() const {
         std::string out;
-        m_tree.walk([&out](const MemoryTree::Entry& e, int depth) {
-            out += describeRow(depth, e.text, e.image, e.dimmed, e.bold, e.expanded);
+        walkCatalogue(m_catalogue, [&out](CatalogueEntry e, int depth) {
+            if (e.pack != nullptr)
+                out += describeRow(depth, e.pack->text, e.pack->image(), false, false, false);
+            else
+                out += describeRow(depth, e.bot->nick, e.bot->image(), e.bot->dimmed(), e.bot->marked,
+                                   e.bot->expanded);
         });
         return out;
     }
-    bool redrawSuspended() const { return m_tree.redrawSuspended(); }
 
 private:
-    MemoryTree m_tree;
+    Catalogue& m_catalogue;
 };
 
-class QtHarness {
+/// What a view of the catalogue's model shows: rows, their roles, and the view's open bots, which
+/// follow the program's openings as the window's view does.
+class ModelHarness {
 public:
-    QtHarness() : m_view(std::make_unique<QTreeWidget>()), m_tree(m_view.get()) { m_view->setHeaderHidden(true); }
-    BotTree& tree() { return m_tree; }
-    QtBotTree& qtTree() { return m_tree; }
-    QTreeWidget& view() { return *m_view; }
+    explicit ModelHarness(Catalogue& catalogue) : m_model(catalogue) {
+        m_view.setHeaderHidden(true);
+        m_view.setModel(&m_model);
+        QObject::connect(&m_model, &CatalogueModel::expansionRequested,
+                         [this](const QModelIndex& bot, bool on) { m_view.setExpanded(bot, on); });
+        // As the window's tree does, the view tells the bot what the user did.
+        QObject::connect(&m_view, &QTreeView::expanded, [this](const QModelIndex& index) {
+            if (Bot* bot = m_model.botAt(index))
+                bot->expansionChanged(true);
+        });
+        QObject::connect(&m_view, &QTreeView::collapsed, [this](const QModelIndex& index) {
+            if (Bot* bot = m_model.botAt(index))
+                bot->expansionChanged(false);
+        });
+    }
+    /// The user opens or closes the bot's list in the view.
+    void userExpands(Bot& bot, bool on) { m_view.setExpanded(m_model.indexOf(bot), on); }
     std::string picture() const {
         std::string out;
-        describe(m_view->invisibleRootItem(), 0, out);
+        describe(QModelIndex(), 0, out);
         return out;
     }
-    bool redrawSuspended() const { return !m_view->updatesEnabled(); }
+    CatalogueModel& model() { return m_model; }
+    QTreeView& view() { return m_view; }
 
 private:
-    void describe(QTreeWidgetItem* parent, int depth, std::string& out) const {
-        for (int i = 0; i < parent->childCount(); ++i) {
-            QTreeWidgetItem* item = parent->child(i);
-            const TreeItem h = QtBotTree::handle(item);
-            out += describeRow(depth, item->text(0).toLatin1().toStdString(), m_tree.image(h), m_tree.isDimmed(h),
-                               item->font(0).bold(), item->isExpanded());
-            describe(item, depth + 1, out);
+    void describe(const QModelIndex& parent, int depth, std::string& out) const {
+        for (int row = 0; row < m_model.rowCount(parent); ++row) {
+            const QModelIndex index = m_model.index(row, 0, parent);
+            out += describeRow(depth, index.data().toString().toLatin1().toStdString(),
+                               index.data(CatalogueModel::ImageRole).toInt(),
+                               index.data(CatalogueModel::DimmedRole).toBool(),
+                               index.data(Qt::FontRole).value<QFont>().bold(), m_view.isExpanded(index));
+            describe(index, depth + 1, out);
         }
     }
 
-    std::unique_ptr<QTreeWidget> m_view;
-    QtBotTree m_tree;
+    CatalogueModel m_model;
+    QTreeView m_view;
 };
 
 } // namespace packhound::test

@@ -80,7 +80,7 @@ TEST_F(EventServerTest, EachPokeBecomesOneEventWithCutNamesAndTextUpToTheFirstNu
         EXPECT_EQ(sink.events[0].text, c.seen.text);
     }
     // Only the upper-case "IRCTEXT" with pack text reached the bot's intake.
-    EXPECT_EQ(formatTree(sink.tree), "Zed|dcc\n  1\t#1 5x [1.1M] a.zip\n");
+    EXPECT_EQ(formatTree(sink.catalogue), "Zed|dcc\n  1\t#1 5x [1.1M] a.zip\n");
 }
 
 // A poke far beyond any event is refused on arrival, and one near libdbus's limit is not even sent:
@@ -102,7 +102,8 @@ TEST_F(EventServerTest, APokeBeyond64KiBIsNotProcessedAndTheLinkGoesOn) {
     EXPECT_EQ(tooLarge.error, dde::Error::NotProcessed);
     EXPECT_TRUE(sink.events.empty());
 
-    const auto largest = peer.poke(service, "IRCTEXT", "Zed|dcc", "#1 5x [1.1M] " + std::string(dde::kMaxPokeBytes - 13, 'a'));
+    const auto largest =
+        peer.poke(service, "IRCTEXT", "Zed|dcc", "#1 5x [1.1M] " + std::string(dde::kMaxPokeBytes - 13, 'a'));
     EXPECT_EQ(largest.returned, 1);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].text.size(), std::size_t(dde::kMaxPokeBytes));
@@ -135,9 +136,8 @@ TEST_F(EventServerTest, ConnectIsAcceptedOnAnyTopicAndRequestsGetNoData) {
 }
 
 TEST(EventServerShellTest, TheReadmeGdbusPokeIsAcknowledgedAndReachesTheBot) {
-    MemoryTree tree;
     HeadlessHost host;
-    Catalogue catalogue(tree, host);
+    Catalogue catalogue(host);
     catalogue.addBot("#chan", "Zed|dcc");
     CatalogueEvents events(catalogue, host);
     DispatchingSink sink(events, "PakHnd");
@@ -153,7 +153,7 @@ TEST(EventServerShellTest, TheReadmeGdbusPokeIsAcknowledgedAndReachesTheBot) {
                  QStringLiteral("Zed|dcc"), QStringLiteral("1"), QStringLiteral("b'#1 5x [1.1M] a.zip'")});
     ASSERT_TRUE(waitUntil([&] { return gdbus.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(gdbus.readAllStandardOutput().trimmed(), "(uint32 32768,)");
-    EXPECT_EQ(formatTree(tree), "Zed|dcc\n  1\t#1 5x [1.1M] a.zip\n");
+    EXPECT_EQ(formatTree(catalogue), "Zed|dcc\n  1\t#1 5x [1.1M] a.zip\n");
 }
 
 } // namespace

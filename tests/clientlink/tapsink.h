@@ -1,13 +1,13 @@
 #pragma once
 
 // A sink for the test process's own event server: it keeps every event it was handed and passes
-// it on to a headless catalogue, whose tree and log show the effect.
+// it on to a headless catalogue, whose shown entries and log show the effect.
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 #include "clientlink/clienteventsink.h"
 
 #include <QCoreApplication>
@@ -47,9 +47,8 @@ public:
     /// Runs inside the handler, before the dispatch.
     std::function<void()> whilePoked;
 
-    MemoryTree tree;
     HeadlessHost host;
-    Catalogue catalogue{tree, host};
+    Catalogue catalogue{host};
     CatalogueEvents catalogueEvents{catalogue, host};
 
 private:

@@ -218,10 +218,10 @@ TEST_F(AdapterRulesTest, ABusyFirstContactCountsAsPresentButWritesNoScriptUntilT
 
 TEST_F(AdapterRulesTest, ShutdownUnloadsOnlyWhenAsked) {
     const auto sim = startClient();
-    adapter.shutdown(0);
+    adapter.shutdown(false);
     settle(adapter);
     EXPECT_EQ(await(sim->control->Commands()).value(), QStringList{QStringLiteral("/TITLEBAR")});
-    adapter.shutdown(1);
+    adapter.shutdown(true);
     settle(adapter);
     EXPECT_EQ(await(sim->control->Commands()).value(),
               (QStringList{QStringLiteral("/TITLEBAR"), QStringLiteral("/UNLOAD -rs PakHnd.ini"),

@@ -49,9 +49,9 @@ protected:
 
     void startClient(const QStringList& options = {}) {
         client = std::make_unique<IrcClientProcess>(
-            QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:") + port, QStringLiteral("--nick"),
-                        QStringLiteral("Seeker"), QStringLiteral("--downloads"), downloads(),
-                        QStringLiteral("--log"), clientLog()} +
+            QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1:") + port,
+                        QStringLiteral("--nick"), QStringLiteral("Seeker"), QStringLiteral("--downloads"),
+                        downloads(), QStringLiteral("--log"), clientLog()} +
             options);
         ASSERT_TRUE(client->isReady()) << client->errors().toStdString();
         window = startWindow();
@@ -63,18 +63,8 @@ protected:
     bool thrownOff() const { return clientLogText().find("Excess Flood") != std::string::npos; }
 
     /// The row of that bot's pack.
-    QTreeWidgetItem* packRowOf(const QString& nick, int number) const {
-        const auto* tree = control<QTreeWidget>(*window, TreeId);
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* botRow = tree->topLevelItem(i);
-            if (botRow->text(0) != nick)
-                continue;
-            for (int j = 0; j < botRow->childCount(); ++j) {
-                if (botRow->child(j)->text(0).startsWith(QStringLiteral("#%1 ").arg(number)))
-                    return botRow->child(j);
-            }
-        }
-        return nullptr;
+    QModelIndex packRowOf(const QString& nick, int number) const {
+        return test::packRow(*control<QTreeView>(*window, TreeId)->model(), number, nick);
     }
 
     /// What the user does: connected, the window joins the join list and asks every bot by itself;
@@ -92,18 +82,19 @@ protected:
                 ++lists;
             return lists == static_cast<std::size_t>(kBots);
         };
-        ASSERT_TRUE(tickUntil([&] { return listed() || thrownOff(); }, 60000)) << treeText() << clientLogText();
+        ASSERT_TRUE(tickUntil([&] { return listed() || thrownOff(); }, 60000))
+            << treeText() << clientLogText();
         if (thrownOff())
             return;
-        auto* tree = control<QTreeWidget>(*window, TreeId);
         for (const QString& nick : bots) {
             for (int number = 1; number <= kPacksPerBot; ++number) {
-                QTreeWidgetItem* row = packRowOf(nick, number);
-                ASSERT_NE(row, nullptr) << treeText();
-                const QString file = row->text(0).section(QLatin1Char(' '), -1);
-                wanted[file] = readFile(QDir(network->values[QStringLiteral("FILES_DIR_") + nick]).filePath(file))
-                                   .value_or(QByteArray("(not readable)"));
-                tree->setCurrentItem(row);
+                const QModelIndex row = packRowOf(nick, number);
+                ASSERT_TRUE(row.isValid()) << treeText();
+                const QString file = test::textOf(row).section(QLatin1Char(' '), -1);
+                wanted[file] =
+                    readFile(QDir(network->values[QStringLiteral("FILES_DIR_") + nick]).filePath(file))
+                        .value_or(QByteArray("(not readable)"));
+                select(row);
                 control<QPushButton>(*window, GetId)->click();
             }
         }

@@ -154,11 +154,11 @@ protected:
 
     /// Selects the pack and presses Get; true once the log says `outcome` about the bot.
     bool get(int number, const std::string& outcome) {
-        QTreeWidgetItem* row = packRow(number);
-        if (row == nullptr)
+        const QModelIndex row = packRow(number);
+        if (!row.isValid())
             return false;
         const std::size_t before = logText().size();
-        control<QTreeWidget>(*window, TreeId)->setCurrentItem(row);
+        select(row);
         control<QPushButton>(*window, GetId)->click();
         return logShows(outcome, before, 30000);
     }

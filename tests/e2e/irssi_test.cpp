@@ -237,7 +237,7 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     ASSERT_TRUE(waitUntil([&] { return irssi->log().find(impossible.toStdString()) != std::string::npos; }, 10000))
         << irssi->log();
     const std::size_t beforeFail = window->log().text().size();
-    control<QTreeWidget>(*window, TreeId)->setCurrentItem(packRow(3));
+    select(packRow(3));
     control<QPushButton>(*window, GetId)->click();
     ASSERT_TRUE(tickUntil([&] { return logHas("Pack get from " + nick + " failed!", beforeFail); }, 30000))
         << diagnosis();

@@ -5,12 +5,12 @@
 // window on the offscreen platform. A test adds the IRC client that connects to the network as
 // the user's client, then starts the window.
 
-#include "tests/mainwindow/windowfixture.h"
-
 #include "catalogue/catalogue.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "settings/settings.h"
+#include "tests/mainwindow/windowfixture.h"
+#include "tests/support/catalogueview.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QDeadlineTimer>
@@ -21,7 +21,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -89,16 +89,16 @@ private:
 /// Skips the test where the programs are missing, and fails it in CI, where install-deps.sh
 /// must have installed them.
 #define PACKHOUND_REQUIRE_PROGRAMS(...)                                                                      \
-    do {                                                                                                   \
-        for (const char* program : {__VA_ARGS__}) {                                                        \
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program),                               \
-                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})  \
-                    .isEmpty()) {                                                                          \
-                if (qEnvironmentVariableIsSet("CI"))                                                       \
-                    FAIL() << program << " is needed: scripts/install-deps.sh installs it";                \
-                GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";      \
-            }                                                                                              \
-        }                                                                                                  \
+    do {                                                                                                     \
+        for (const char* program : {__VA_ARGS__}) {                                                          \
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program),                                 \
+                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})    \
+                    .isEmpty()) {                                                                            \
+                if (qEnvironmentVariableIsSet("CI"))                                                         \
+                    FAIL() << program << " is needed: scripts/install-deps.sh installs it";                  \
+                GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";        \
+            }                                                                                                \
+        }                                                                                                    \
     } while (false)
 
 /// The tree that the network's first bot gives. iroffer's four "** ... **" lines are all headers,
@@ -159,49 +159,30 @@ protected:
     }
 
     /// The tree as it shows: one line per row, indented by depth.
-    std::string treeText() const {
-        const auto* tree = control<QTreeWidget>(*window, TreeId);
-        std::string text;
-        const std::function<void(const QTreeWidgetItem*, int)> add = [&](const QTreeWidgetItem* item, int depth) {
-            text += std::string(2 * depth, ' ') + item->text(0).toLatin1().toStdString() + '\n';
-            for (int i = 0; i < item->childCount(); ++i)
-                add(item->child(i), depth + 1);
-        };
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            add(tree->topLevelItem(i), 0);
-        return text;
-    }
+    std::string treeText() const { return test::treeText(*control<QTreeView>(*window, TreeId)->model()); }
 
     /// The row of the bot's pack with that number.
-    QTreeWidgetItem* packRow(int number) const {
-        const auto* tree = control<QTreeWidget>(*window, TreeId);
-        const QString start = QStringLiteral("#%1 ").arg(number);
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* botRow = tree->topLevelItem(i);
-            for (int j = 0; j < botRow->childCount(); ++j) {
-                if (botRow->child(j)->text(0).startsWith(start))
-                    return botRow->child(j);
-            }
-        }
-        return nullptr;
+    QModelIndex packRow(int number) const {
+        return test::packRow(*control<QTreeView>(*window, TreeId)->model(), number);
     }
 
+    /// Selects a row as a click does.
+    void select(const QModelIndex& row) const { control<QTreeView>(*window, TreeId)->setCurrentIndex(row); }
+
     /// The file name that the pack's row offers.
-    QString packFile(int number) const {
-        const QTreeWidgetItem* row = packRow(number);
-        return row != nullptr ? row->text(0).section(QLatin1Char(' '), -1) : QString();
-    }
+    QString packFile(int number) const { return test::textOf(packRow(number)).section(QLatin1Char(' '), -1); }
 
     /// Selects the pack and presses Get; true once the log says the get completed, within the time.
     bool pressGet(int number, int timeoutMs = 30000) {
-        QTreeWidgetItem* row = packRow(number);
-        if (row == nullptr)
+        const QModelIndex row = packRow(number);
+        if (!row.isValid())
             return false;
-        control<QTreeWidget>(*window, TreeId)->setCurrentItem(row);
+        select(row);
         control<QPushButton>(*window, GetId)->click();
         const std::string done = "Pack get completed from " + bot.toStdString();
         const std::size_t before = window->log().text().size();
-        return tickUntil([&] { return window->log().text().find(done, before) != std::string::npos; }, timeoutMs);
+        return tickUntil([&] { return window->log().text().find(done, before) != std::string::npos; },
+                         timeoutMs);
     }
 
     /// The bytes of a file, or none when it cannot be read.
@@ -225,8 +206,9 @@ protected:
     /// That user offers the client (nick Seeker) a file by DCC from `sender`, which nobody should
     /// ever connect to.
     static void offerFile(QTcpSocket& user, const QByteArray& name, const QTcpServer& sender) {
-        user.write("PRIVMSG Seeker :\x01" "DCC SEND " + name + " 2130706433 " +
-                   QByteArray::number(sender.serverPort()) + " 100\x01\r\n");
+        user.write("PRIVMSG Seeker :\x01"
+                   "DCC SEND " +
+                   name + " 2130706433 " + QByteArray::number(sender.serverPort()) + " 100\x01\r\n");
     }
 
     /// What the bot offers under that name.

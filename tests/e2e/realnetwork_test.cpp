@@ -101,7 +101,7 @@ protected:
     /// Someone else asks for the first pack and gets the offer, which holds the bot's one slot
     /// until it is taken or the bot gives up on it some minutes later.
     void holdTheSlot() {
-        ASSERT_TRUE(tickUntil([&] { return packRow(2) != nullptr; }, 60000)) << treeText() << clientLogText();
+        ASSERT_TRUE(tickUntil([&] { return packRow(2).isValid(); }, 60000)) << treeText() << clientLogText();
         ASSERT_TRUE(registerUser(hog, "Hog", heard)) << heard.toStdString();
         hog.write("PRIVMSG " + bot.toLatin1() + " :xdcc send #1\r\n");
         ASSERT_TRUE(waitUntil([&] { return (heard += hog.readAll()).contains("DCC SEND"); }, 15000))
@@ -134,7 +134,7 @@ protected:
         window->settings().enableNags = 1;
         window->settings().nagRetries = retries;
         window->settings().nagDelayMinutes = delayMinutes;
-        control<QTreeWidget>(*window, TreeId)->setCurrentItem(packRow(number));
+        select(packRow(number));
         control<QPushButton>(*window, GetId)->click();
     }
 

@@ -50,7 +50,7 @@ protected:
 
     /// Selects the pack and presses Get, without waiting for the file.
     void clickGet(int number) {
-        control<QTreeWidget>(*window, TreeId)->setCurrentItem(packRow(number));
+        select(packRow(number));
         auto* get = control<QPushButton>(*window, GetId);
         ASSERT_TRUE(get->isEnabled());
         get->click();

@@ -165,9 +165,9 @@ TEST_F(WeeChatTest, AFileTheClientCannotWriteEndsInFileFail) {
     blocker.close();
     downloads = dir.filePath(QStringLiteral("blocked/downloads"));
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(tickUntil([&] { return packRow(1) != nullptr; }, 60000)) << treeText() << weechat->log();
+    ASSERT_TRUE(tickUntil([&] { return packRow(1).isValid(); }, 60000)) << treeText() << weechat->log();
 
-    control<QTreeWidget>(*window, TreeId)->setCurrentItem(packRow(1));
+    select(packRow(1));
     control<QPushButton>(*window, GetId)->click();
     const std::string failed = "Pack get from " + bot.toStdString() + " failed!";
     EXPECT_TRUE(tickUntil([&] { return logHas(failed); }, 30000)) << window->log().text() << weechat->log();
@@ -179,7 +179,7 @@ TEST_F(WeeChatTest, ABotThatRefusesByNoticeIsAskedAgainUntilTheNagRunsOut) {
     // with a notice that ends "Try Again Later".
     ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--slots"), QStringLiteral("1"), QStringLiteral("--queue"),
                                    QStringLiteral("0")}));
-    ASSERT_TRUE(tickUntil([&] { return packRow(2) != nullptr; }, 60000)) << treeText() << weechat->log();
+    ASSERT_TRUE(tickUntil([&] { return packRow(2).isValid(); }, 60000)) << treeText() << weechat->log();
 
     QTcpSocket hog;
     QByteArray heard;
@@ -194,7 +194,7 @@ TEST_F(WeeChatTest, ABotThatRefusesByNoticeIsAskedAgainUntilTheNagRunsOut) {
     window->settings().nagRetries = 2;
     // Zero minutes: the re-request follows each refusal at once, so the test need not wait.
     window->settings().nagDelayMinutes = 0;
-    control<QTreeWidget>(*window, TreeId)->setCurrentItem(packRow(2));
+    select(packRow(2));
     control<QPushButton>(*window, GetId)->click();
     const std::string ran_out = "Nags timed out for " + bot.toStdString();
     ASSERT_TRUE(tickUntil([&] { return logHas(ran_out); }, 30000)) << window->log().text() << weechat->log();

@@ -18,7 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         systemClock = true;
         window = startWindow();
-        tree = control<QTreeWidget>(*window, 1000);
+        tree = control<QTreeView>(*window, "botTree");
     }
 
     // In pre-order:
@@ -55,26 +55,25 @@ protected:
             window->session().onChannelText(nick, line);
     }
 
-    QTreeWidgetItem* item(const QString& text) const {
-        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+    QModelIndex item(const QString& text) const {
+        const auto found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+        return found.value(0);
     }
-    QString selected() const {
-        const auto items = tree->selectedItems();
-        return items.isEmpty() ? QString() : items.first()->text(0);
-    }
+    QString selected() const { return tree->selectionModel()->selectedIndexes().value(0).data().toString(); }
+    bool isSelected(const QModelIndex& entry) const { return tree->selectionModel()->isSelected(entry); }
     void select(const QString& text) {
         if (text.isEmpty())
             tree->clearSelection();
         else
-            tree->setCurrentItem(item(text));
+            tree->setCurrentIndex(item(text));
     }
-    bool shown(QTreeWidgetItem* entry) const {
-        for (QTreeWidgetItem* up = entry->parent(); up != nullptr; up = up->parent()) {
-            if (!up->isExpanded())
+    bool shown(const QModelIndex& entry) const {
+        for (QModelIndex up = entry.parent(); up.isValid(); up = up.parent()) {
+            if (!tree->isExpanded(up))
                 return false;
         }
-        return tree->viewport()->rect().intersects(tree->visualItemRect(entry));
+        return tree->viewport()->rect().intersects(tree->visualRect(entry));
     }
     std::vector<FindDialog*> findWindows() const {
         std::vector<FindDialog*> open;
@@ -86,7 +85,7 @@ protected:
     }
 
     std::unique_ptr<MainWindow> window;
-    QTreeWidget* tree = nullptr;
+    QTreeView* tree = nullptr;
 };
 
 // One press from a given selection; an empty result means the selection did not change.
@@ -141,15 +140,15 @@ TEST_F(FindTest, RepeatedPressesVisitTheMatchesInTreeOrderAndWrap) {
 TEST_F(FindTest, AMatchInACollapsedBotIsOpenedScrolledToAndSelectedLikeAClick) {
     for (int bot = 0; bot < 40; ++bot)
         say("bot" + std::to_string(bot) + "|dcc", {"#1 1x [1M] file" + std::to_string(bot) + ".zip"});
-    QTreeWidgetItem* target = item(QStringLiteral("#1 1x [1M] file39.zip"));
-    ASSERT_NE(target, nullptr);
-    ASSERT_FALSE(target->parent()->isExpanded());
+    const QModelIndex target = item(QStringLiteral("#1 1x [1M] file39.zip"));
+    ASSERT_TRUE(target.isValid());
+    ASSERT_FALSE(tree->isExpanded(target.parent()));
     Bot* owner = window->catalogue().find("bot39|dcc");
-    QSignalSpy selectionChanged(tree, &QTreeWidget::itemSelectionChanged);
+    QSignalSpy selectionChanged(tree->selectionModel(), &QItemSelectionModel::selectionChanged);
 
     window->findItem(QStringLiteral("FILE39"), false);
-    EXPECT_TRUE(target->isSelected());
-    EXPECT_EQ(tree->currentItem(), target);
+    EXPECT_TRUE(isSelected(target));
+    EXPECT_EQ(tree->currentIndex(), target);
     EXPECT_TRUE(shown(target));
     EXPECT_EQ(selectionChanged.count(), 1);
     EXPECT_TRUE(owner->expanded) << "the bot learns of its opening as from the user";
@@ -159,13 +158,13 @@ TEST_F(FindTest, AMatchInACollapsedBotIsOpenedScrolledToAndSelectedLikeAClick) {
     ASSERT_FALSE(shown(target));
     window->findItem(QStringLiteral("file39"), false);
     EXPECT_TRUE(shown(target));
-    EXPECT_TRUE(target->isSelected());
+    EXPECT_TRUE(isSelected(target));
 }
 
 TEST_F(FindTest, AnEmptyTreeIsLeftAlone) {
     window->findItem(QString(), true);
     window->findItem(QStringLiteral("x"), false);
-    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->model()->rowCount(), 0);
     EXPECT_TRUE(scripted.shown.empty());
 }
 
@@ -231,7 +230,7 @@ TEST_F(FindTest, SeveralFindWindowsSearchFromTheCurrentSelectionAndCloseApart) {
     QTest::mouseClick(first->findNext(), Qt::LeftButton);
     EXPECT_EQ(selected(), QStringLiteral("#2 3x [2.0M] b.zip"));
     // The user's own click moves the start of the next search.
-    tree->setCurrentItem(item(QStringLiteral("Amy-MP3")));
+    tree->setCurrentIndex(item(QStringLiteral("Amy-MP3")));
     QTest::mouseClick(second->findNext(), Qt::LeftButton);
     EXPECT_EQ(selected(), QStringLiteral("#1 5x [1.1M] Movie.avi"));
 
@@ -282,7 +281,8 @@ TEST(PlaceBeside, TakesTheFirstSideThatFitsElseCoversTheLeast) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(placeBeside(c.owner.adjusted(10, 30, -10, -60), c.owner, size, screen, c.cascade), c.expected);
+        EXPECT_EQ(placeBeside(c.owner.adjusted(10, 30, -10, -60), c.owner, size, screen, c.cascade),
+                  c.expected);
     }
     // A window that fills the screen: the new one stays on the screen and covers as little of the
     // tree as it can, here nothing, in the strip that the tree leaves free at the bottom.

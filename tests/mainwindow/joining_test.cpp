@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -91,12 +91,13 @@ class JoinEventsTest : public WindowFixture {};
 
 // The bots of the tree in display order: nick, "*" when bold, and how many lines it has.
 std::string treePicture(const MainWindow& window) {
-    const QTreeWidget* tree = findControl<QTreeWidget>(&window, 1000);
+    const QAbstractItemModel& model = *findControl<QTreeView>(&window, 1000)->model();
     std::string picture;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = tree->topLevelItem(i);
-        picture += item->text(0).toStdString() + (item->font(0).bold() ? "*" : "") + '/' +
-                   std::to_string(item->childCount()) + ' ';
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex item = model.index(i, 0);
+        picture += item.data().toString().toStdString() +
+                   (item.data(Qt::FontRole).value<QFont>().bold() ? "*" : "") + '/' +
+                   std::to_string(model.rowCount(item)) + ' ';
     }
     return picture;
 }

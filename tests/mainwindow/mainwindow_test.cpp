@@ -23,7 +23,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -40,23 +40,26 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Packhound"));
     struct Expected {
         int id;
+        const char* name;
         const char* text;
         bool enabled;
     } controls[] = {
-        {1019, "&Join", false}, {1020, "S&weep", true}, {1083, "&Find", true},  {1086, "&Clear", true},
-        {1084, "&Load", true},  {1085, "&Save", true},  {1021, "&Ask", false},  {1022, "&Get", false},
-        {1018, "&Prefs", true}, {1089, "E&xit", true},  {1037, "A&bout", true},
+        {1019, "join", "&Join", false},  {1020, "sweep", "S&weep", true}, {1083, "find", "&Find", true},
+        {1086, "clear", "&Clear", true}, {1084, "load", "&Load", true},   {1085, "save", "&Save", true},
+        {1021, "ask", "&Ask", false},    {1022, "get", "&Get", false},    {1018, "prefs", "&Prefs", true},
+        {1089, "exit", "E&xit", true},   {1037, "about", "A&bout", true},
     };
     for (const auto& c : controls) {
         auto* button = control<QAbstractButton>(*window, c.id);
         ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(control<QAbstractButton>(*window, c.name), button) << "found by its name as by its number";
         EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(button->isEnabled(), c.enabled) << c.text;
     }
     EXPECT_TRUE(control(*window, 1051)->isVisible());
     EXPECT_FALSE(control(*window, 1053)->isVisible());
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");
-    EXPECT_EQ(control<QTreeWidget>(*window, 1000)->topLevelItemCount(), 0);
+    EXPECT_EQ(control<QTreeView>(*window, 1000)->model()->rowCount(), 0);
     EXPECT_EQ(control<QProgressBar>(*window, 1002)->value(), 0);
     EXPECT_EQ(window->listenStart(), 1000);
 

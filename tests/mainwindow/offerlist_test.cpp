@@ -2,8 +2,8 @@
 // and what happens to the catalogue.
 
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/qtbottree.h"
 #include "settings/settings.h"
 #include "tests/mainwindow/windowfixture.h"
 #include "tests/support/printers.h"
@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,7 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
         systemClock = true;
         window = startWindow();
-        tree = control<QTreeWidget>(*window, 1000);
+        tree = control<QTreeView>(*window, "botTree");
     }
 
     std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
@@ -68,13 +68,13 @@ protected:
     }
     QStringList topLevel() const {
         QStringList nicks;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            nicks.append(tree->topLevelItem(i)->text(0));
+        for (int i = 0; i < tree->model()->rowCount(); ++i)
+            nicks.append(tree->model()->index(i, 0).data().toString());
         return nicks;
     }
 
     std::unique_ptr<MainWindow> window;
-    QTreeWidget* tree = nullptr;
+    QTreeView* tree = nullptr;
 };
 
 TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothing) {
@@ -94,8 +94,8 @@ TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothi
 TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
     Bot& zed = bot("Zed|dcc", {"** 3 packs ** 1 of 2 slots open", "#1 5x [1.1M] a.zip"});
     // The user marks the bot with a double-click.
-    const QPoint at = tree->visualItemRect(QtBotTree::widgetItem(zed.treeItem)).center();
-    tree->setCurrentItem(QtBotTree::widgetItem(zed.treeItem));
+    const QPoint at = tree->visualRect(window->model().indexOf(zed)).center();
+    tree->setCurrentIndex(window->model().indexOf(zed));
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     bot("amy-mp3", {});
 
@@ -113,7 +113,7 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
     EXPECT_EQ(contents(path("again.pax")), expected);
     window->session().onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
     EXPECT_EQ(zed.packs.size(), 3u);
-    EXPECT_EQ(QtBotTree::widgetItem(zed.treeItem)->childCount(), 3);
+    EXPECT_EQ(tree->model()->rowCount(window->model().indexOf(zed)), 3);
 
     window->catalogue().clear();
     save(path("empty.pax"));
@@ -125,7 +125,7 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
 TEST_F(OfferListTest, LoadBringsBackTheSavedBotsThatTheBotListTakes) {
     Bot& zed = bot("Zed|dcc", {"** 2 packs ** 1 of 2 slots open", "#1 5x [1.1M] a.zip", "^- the first file",
                                "-= welcome =-", "Total Offered: 3.1 MB"});
-    window->catalogue().tree().setBold(zed.treeItem, true);
+    zed.setMarked(true);
     bot("amy-mp3", {"#7 1x [2M] song.mp3"});
     bot("plainnick", {"#1 1x [1M] x.zip"});
     const auto packsOf = [this](const std::string& nick) {
@@ -137,14 +137,19 @@ TEST_F(OfferListTest, LoadBringsBackTheSavedBotsThatTheBotListTakes) {
     const auto zedPacks = packsOf("Zed|dcc");
     const auto picture = [this] {
         QStringList rows;
-        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
-            QString row = (*it)->text(0);
-            for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent())
-                row.prepend(QStringLiteral("  "));
-            if ((*it)->font(0).bold())
-                row += QStringLiteral(" (bold)");
-            rows.append(row);
-        }
+        const QAbstractItemModel& model = *tree->model();
+        const std::function<void(const QModelIndex&, const QString&)> add = [&](const QModelIndex& parent,
+                                                                                const QString& indent) {
+            for (int i = 0; i < model.rowCount(parent); ++i) {
+                const QModelIndex index = model.index(i, 0, parent);
+                QString row = indent + index.data().toString();
+                if (index.data(Qt::FontRole).value<QFont>().bold())
+                    row += QStringLiteral(" (bold)");
+                rows.append(row);
+                add(index, indent + QStringLiteral("  "));
+            }
+        };
+        add(QModelIndex(), QString());
         return rows;
     };
     save(path("PakHnd.pax"));
@@ -247,7 +252,7 @@ TEST_F(OfferListTest, LoadClearsTheCatalogueFirstWhateverTheFileHolds) {
         write(path("list.pax"), c.file);
         load(path("list.pax"));
         EXPECT_TRUE(scripted.shown.empty());
-        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        EXPECT_EQ(tree->model()->rowCount(), 0);
         EXPECT_EQ(window->catalogue().botCount(), 0);
     }
 }

@@ -3,11 +3,11 @@
 
 #include "catalogue/catalogue.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/qtbottree.h"
 #include "preferences/preferencesdialog.h"
 #include "resources/pictures.h"
 #include "settings/settings.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/catalogueview.h"
 #include "tests/support/printers.h"
 #include "widgets/controlid.h"
 
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -57,8 +56,8 @@ protected:
 
 TEST_F(PreferencesButtonTest, SaveChangesTheLiveSettingsAndTheTreeIcons) {
     Bot& zed = window->catalogue().addBot("#chan", "Zed|dcc");
-    QTreeWidgetItem* item = QtBotTree::widgetItem(zed.treeItem);
-    const auto shown = [item] { return item->icon(0).pixmap(16).toImage(); };
+    const QModelIndex item = window->model().indexOf(zed);
+    const auto shown = [item] { return test::shownIcon(item); };
     const QImage beos = shown();
 
     pressPrefs([](PreferencesDialog& dialog) {

@@ -2,10 +2,10 @@
 // lines, and when "&Ask" and "&Get" can be used. The peer program plays the IRC client.
 
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
-#include "mainwindow/qtbottree.h"
 #include "mainwindow/requests.h"
 #include "settings/settings.h"
 #include "tests/clientlink/peerprocess.h"
@@ -14,7 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -49,10 +49,12 @@ protected:
         return bot;
     }
 
-    static void select(MainWindow& window, TreeItem item) {
-        QTreeWidget* tree = control<QTreeWidget>(window, 1000);
+    static void select(MainWindow& window, const Bot& bot) { select(window, window.model().indexOf(bot)); }
+    static void select(MainWindow& window, const Pack& line) { select(window, window.model().indexOf(line)); }
+    static void select(MainWindow& window, const QModelIndex& item) {
+        QTreeView* tree = control<QTreeView>(window, 1000);
         tree->clearSelection();
-        tree->setCurrentItem(QtBotTree::widgetItem(item));
+        tree->setCurrentIndex(item);
     }
     static const Pack& packNumbered(const Bot& bot, int number) {
         for (const auto& pack : bot.packs) {
@@ -124,7 +126,8 @@ TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
         const std::size_t logBefore = window->log().text().size();
         const int received = client.received();
 
-        select(*window, c.pack ? packNumbered(bot, *c.pack).treeItem : bot.treeItem);
+        select(*window,
+               c.pack ? window->model().indexOf(packNumbered(bot, *c.pack)) : window->model().indexOf(bot));
         click(*window, c.pack ? GetId : AskId);
 
         // Commands go to the client from the link's own thread, so the click does not wait for them.
@@ -142,22 +145,22 @@ TEST_F(RequestsTest, GetIsEnabledForNumberedPacksOnly) {
     ASSERT_EQ(bot.packs.size(), kOfferLines.size());
     struct Case {
         const char* what;
-        TreeItem item;
+        QModelIndex item;
         bool ask, get;
     } cases[] = {
-        {"header", bot.packs[0]->treeItem, false, false},
-        {"note", bot.packs[1]->treeItem, false, false},
-        {"pack 5", packNumbered(bot, 5).treeItem, false, true},
-        {"pack 12", packNumbered(bot, 12).treeItem, false, true},
-        {"summary", bot.packs.back()->treeItem, false, false},
-        {"the bot", bot.treeItem, true, false},
+        {"header", window->model().indexOf(*bot.packs[0]), false, false},
+        {"note", window->model().indexOf(*bot.packs[1]), false, false},
+        {"pack 5", window->model().indexOf(packNumbered(bot, 5)), false, true},
+        {"pack 12", window->model().indexOf(packNumbered(bot, 12)), false, true},
+        {"summary", window->model().indexOf(*bot.packs.back()), false, false},
+        {"the bot", window->model().indexOf(bot), true, false},
     };
     for (const Case& c : cases) {
         select(*window, c.item);
         EXPECT_EQ(enabled(*window, AskId), c.ask) << c.what;
         EXPECT_EQ(enabled(*window, GetId), c.get) << c.what;
     }
-    control<QTreeWidget>(*window, 1000)->clearSelection();
+    control<QTreeView>(*window, 1000)->clearSelection();
     EXPECT_FALSE(enabled(*window, AskId));
     EXPECT_FALSE(enabled(*window, GetId));
 }
@@ -165,62 +168,83 @@ TEST_F(RequestsTest, GetIsEnabledForNumberedPacksOnly) {
 TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) {
     const auto window = startWindow();
     Bot& bot = offeringBot(*window);
-    const TreeItem line = bot.packs[0]->treeItem;
+    const Pack& line = *bot.packs[0];
 
     bot.askedAt = clock - 100;
-    select(*window, bot.treeItem);
+    select(*window, bot);
     EXPECT_FALSE(enabled(*window, AskId)) << "asked 100 seconds ago";
     // Greyed, it says when it comes back.
     EXPECT_EQ(control(*window, AskId)->toolTip(),
-              QStringLiteral("Zed|dcc was asked a moment ago; it can be asked again in 21 s, once it is selected anew"));
+              QStringLiteral(
+                  "Zed|dcc was asked a moment ago; it can be asked again in 21 s, once it is selected anew"));
 
     clock += 21;
     EXPECT_FALSE(enabled(*window, AskId)) << "time alone changes nothing";
     select(*window, line);
-    select(*window, bot.treeItem);
+    select(*window, bot);
     EXPECT_TRUE(enabled(*window, AskId)) << "asked 121 seconds ago";
     EXPECT_EQ(control(*window, AskId)->toolTip(), QString::fromLatin1(Requests::kAskTip));
 
     click(*window, AskId);
     EXPECT_EQ(bot.askedAt, clock);
     EXPECT_FALSE(enabled(*window, AskId)) << "asked just now";
-    EXPECT_EQ(control(*window, AskId)->toolTip(), QStringLiteral("Asked; select the bot anew to ask it again"));
+    EXPECT_EQ(control(*window, AskId)->toolTip(),
+              QStringLiteral("Asked; select the bot anew to ask it again"));
     clock += 500;
     EXPECT_FALSE(enabled(*window, AskId)) << "until the selection changes";
     select(*window, line);
-    select(*window, bot.treeItem);
+    select(*window, bot);
     EXPECT_TRUE(enabled(*window, AskId));
 }
 
 // A sweep puts the bots in order; that is no new selection, and "&Ask" must not come back by itself.
 TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) {
     const auto window = startWindow();
-    auto* tree = control<QTreeWidget>(*window, 1000);
+    auto* tree = control<QTreeView>(*window, 1000);
     Bot& zed = offeringBot(*window);
-    select(*window, zed.treeItem);
+    select(*window, zed);
     click(*window, AskId);
     ASSERT_FALSE(enabled(*window, AskId));
     clock += 500;
     offeringBot(*window, "Amy|dcc");
     window->botTree().sortBots();
-    ASSERT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Amy|dcc")) << "the bots moved";
+    ASSERT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("Amy|dcc")) << "the bots moved";
     EXPECT_FALSE(enabled(*window, AskId)) << "asked, and the user has not chosen again";
-    EXPECT_EQ(tree->currentItem(), QtBotTree::widgetItem(zed.treeItem));
-    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{QtBotTree::widgetItem(zed.treeItem)});
+    EXPECT_EQ(tree->currentIndex(), window->model().indexOf(zed));
+    EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList{window->model().indexOf(zed)});
 
     // A pack line of a bot that moves stays selected with its button, and nothing is selected
     // that was not.
-    QTreeWidgetItem* pack = QtBotTree::widgetItem(packNumbered(zed, 5).treeItem);
-    select(*window, packNumbered(zed, 5).treeItem);
+    const Pack& pack = packNumbered(zed, 5);
+    select(*window, pack);
     window->catalogue().addBot("#chan", "Bob|dcc");
     window->botTree().sortBots();
-    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{pack});
+    EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList{window->model().indexOf(pack)});
     EXPECT_TRUE(enabled(*window, GetId));
     tree->clearSelection();
     window->catalogue().addBot("#chan", "Abe|dcc");
     window->botTree().sortBots();
-    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    EXPECT_TRUE(tree->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_FALSE(enabled(*window, GetId));
+}
+
+// Clearing or loading forgets the selection without the view saying so; the buttons must follow,
+// and a bot that takes the place of the old one is a new choice.
+TEST_F(RequestsTest, AnEmptiedCatalogueLeavesNoButtonOnAndTheNextChoiceCounts) {
+    const auto window = startWindow();
+    select(*window, packNumbered(offeringBot(*window), 5));
+    ASSERT_TRUE(enabled(*window, GetId));
+    window->catalogue().clear();
+    EXPECT_FALSE(enabled(*window, GetId));
+    EXPECT_FALSE(enabled(*window, AskId));
+
+    clock += 500;
+    select(*window, offeringBot(*window));
+    EXPECT_TRUE(enabled(*window, AskId));
+    window->catalogue().clear();
+    EXPECT_FALSE(enabled(*window, AskId));
+    select(*window, offeringBot(*window));
+    EXPECT_TRUE(enabled(*window, AskId)) << "the same nick anew is a new entry";
 }
 
 // Nicks reach the collection from outside; one that would change what the command line does is
@@ -233,9 +257,9 @@ TEST_F(RequestsTest, NicksThatAreNoPlainNickAreNotSent) {
     const auto window = startWindow();
     for (const char* nick : {"Zed|dcc xdcc send #1", "Zed|dcc\r\n/quit", "Zed|dcc,ChanServ"}) {
         Bot& bot = offeringBot(*window, nick);
-        select(*window, bot.treeItem);
+        select(*window, bot);
         click(*window, AskId);
-        select(*window, packNumbered(bot, 5).treeItem);
+        select(*window, packNumbered(bot, 5));
         click(*window, GetId);
         EXPECT_EQ(bot.askedAt, 0) << nick;
     }

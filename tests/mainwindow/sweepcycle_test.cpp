@@ -20,13 +20,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
-
-#include <gtest/gtest.h>
+#include <QTreeView>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <string>
@@ -123,10 +122,10 @@ protected:
         return nicks;
     }
     std::vector<std::string> treeOrder() const {
-        const auto* tree = control<QTreeWidget>(*window, 1000);
+        const QAbstractItemModel& model = *control<QTreeView>(*window, 1000)->model();
         std::vector<std::string> nicks;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            nicks.push_back(tree->topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < model.rowCount(); ++i)
+            nicks.push_back(model.index(i, 0).data().toString().toStdString());
         return nicks;
     }
     /// The bots asked for their lists by the ticks from now up to the tick count, as "tick:nick".
@@ -146,7 +145,9 @@ protected:
         }
         return asks;
     }
-    void giveOfferLine(const std::string& nick) { window->session().onChannelText(nick, "#1 1x [1M] file.zip"); }
+    void giveOfferLine(const std::string& nick) {
+        window->session().onChannelText(nick, "#1 1x [1M] file.zip");
+    }
     bool shows(int id, StatusPicture picture) const {
         return control<QLabel>(*window, id)->pixmap().toImage() == statusPicture(picture).toImage();
     }
@@ -407,8 +408,9 @@ TEST_F(SweepCycleTest, AStoppedClientNeverHoldsTheWindowAndGetsItsCommandsWhenIt
     std::cout << "longest wait of the window's thread while the client was stopped: " << longestUs << " us\n";
     // Waiting on the client at all would take a whole time-out.
     EXPECT_LT(longestUs, timeouts.requestMs * 1000);
-    EXPECT_NE(window->log().text().find("The IRC client does not answer. Its commands wait until it does.\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        window->log().text().find("The IRC client does not answer. Its commands wait until it does.\r\n"),
+        std::string::npos);
 
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     ASSERT_TRUE(waitUntil(

@@ -10,10 +10,12 @@
 //   burst SERVICE COUNT TIMEOUT  ->  burst ACKED BUSY OTHER  (IRCTEXT pokes of the link, each in
 //                                  a conversation of its own, serving the bus between two)
 //   pokes SERVICE COUNT        ->  pokes ACKED BUSY OTHER  (IRCTEXT pokes in one conversation)
+//   offers SERVICE BOTS LINES  ->  offers ACKED BUSY OTHER  (in one conversation, LINES offer lines
+//                                  of each of the bots bot0|dcc..., their lines interleaved)
 //   plain BUSNAME COUNT        ->  plain DONE  (plain QtDBus calls of io.packhound.test.Ping.Ping
 //                                  on /ping, the floor that pokes are measured against)
 //   stats                                  ->  stats RECEIVED MAXDEPTH
-//   tree                                   ->  the catalogue's tree, then a line "end"
+//   tree                                   ->  the catalogue as shown, then a line "end"
 //   quit, or the end of input              ->  exits
 //
 // Every poke the peer's service takes is reported as "poke TOPIC ITEM DATA" (hex) and dispatched
@@ -21,9 +23,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
+#include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 #include "clientlink/clienteventsink.h"
 #include "clientlink/ddelink.h"
 #include "clientlink/eventserver.h"
@@ -90,9 +92,8 @@ public:
     }
     std::string serviceName() override { return m_service; }
 
-    MemoryTree tree;
     HeadlessHost host;
-    Catalogue catalogue{tree, host};
+    Catalogue catalogue{host};
     CatalogueEvents events{catalogue, host};
     int received = 0;
     int maxDepth = 0;
@@ -114,42 +115,64 @@ private:
 // The link of the peer's event server, which every order uses.
 DdeLink* g_link = nullptr;
 
-std::string counts(int acked, int busy, int other) {
-    return std::to_string(acked) + ' ' + std::to_string(busy) + ' ' + std::to_string(other);
-}
+// How the pokes of one order were answered.
+struct Tally {
+    int acked = 0, busy = 0, other = 0;
+
+    void count(int error) {
+        if (error == 0)
+            ++acked;
+        else if (error == dde::Error::Busy)
+            ++busy;
+        else
+            ++other;
+    }
+    /// The answer line; without a conversation every poke counts as failed.
+    std::string line(const char* order, bool reached, int pokes) const {
+        return std::string(order) + ' ' + std::to_string(acked) + ' ' + std::to_string(busy) + ' ' +
+               std::to_string(reached ? other : pokes);
+    }
+};
 
 void burst(const std::string& service, int count, int timeoutMs) {
-    int acked = 0, busy = 0, other = 0;
+    Tally tally;
     for (int i = 0; i < count; ++i) {
         const std::string text = "burst line " + std::to_string(i) + '\0';
         DdeLink& link = *g_link;
         link.poke(service, "IRCTEXT", "peer", text, timeoutMs);
-        if (link.lastError() == 0)
-            ++acked;
-        else if (link.lastError() == dde::Error::Busy)
-            ++busy;
-        else
-            ++other;
+        tally.count(link.lastError());
         // Serve what the other side sent meanwhile, as a window's loop would between two ticks.
         QCoreApplication::processEvents();
     }
-    say("burst " + counts(acked, busy, other));
+    say(tally.line("burst", true, count));
 }
 
 void pokes(const std::string& service, int count) {
     DdeInstance& instance = *g_link->ddeInstance();
-    int acked = 0, busy = 0, other = 0;
+    Tally tally;
     const std::optional<DdeConversation> conversation = instance.connect(service, "IRCTEXT", 5000);
     for (int i = 0; conversation && i < count; ++i) {
         instance.poke(*conversation, "peer", QByteArrayView("burst line\0", 11), 5000);
-        if (instance.lastError() == 0)
-            ++acked;
-        else if (instance.lastError() == dde::Error::Busy)
-            ++busy;
-        else
-            ++other;
+        tally.count(instance.lastError());
     }
-    say("pokes " + counts(acked, busy, conversation ? other : count));
+    say(tally.line("pokes", conversation.has_value(), count));
+}
+
+void offers(const std::string& service, int bots, int lines) {
+    DdeInstance& instance = *g_link->ddeInstance();
+    Tally tally;
+    const std::optional<DdeConversation> conversation = instance.connect(service, "IRCTEXT", 5000);
+    for (int line = 1; conversation && line <= lines; ++line) {
+        for (int bot = 0; bot < bots; ++bot) {
+            const std::string nick = "bot" + std::to_string(bot) + "|dcc";
+            const std::string text = "#" + std::to_string(line) + " 1x [1.1M] file" + std::to_string(bot) +
+                                     '-' + std::to_string(line) + ".zip" + '\0';
+            instance.poke(*conversation, nick, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                          5000);
+            tally.count(instance.lastError());
+        }
+    }
+    say(tally.line("offers", conversation.has_value(), bots * lines));
 }
 
 void plain(const std::string& busName, int count) {
@@ -183,12 +206,14 @@ void order(PeerSink& sink, const QByteArray& line) {
         burst(unhex(f[1]), f[2].toInt(), f[3].toInt());
     } else if (verb == "pokes" && f.size() == 3) {
         pokes(unhex(f[1]), f[2].toInt());
+    } else if (verb == "offers" && f.size() == 4) {
+        offers(unhex(f[1]), f[2].toInt(), f[3].toInt());
     } else if (verb == "plain" && f.size() == 3) {
         plain(unhex(f[1]), f[2].toInt());
     } else if (verb == "stats") {
         say("stats " + std::to_string(sink.received) + ' ' + std::to_string(sink.maxDepth));
     } else if (verb == "tree") {
-        std::fputs(formatTree(sink.tree).c_str(), stdout);
+        std::fputs(formatTree(sink.catalogue).c_str(), stdout);
         say("end");
     } else if (verb == "quit") {
         QCoreApplication::quit();

@@ -1,11 +1,10 @@
 // The session on its own, without a window and without a client program: a fake IRC client
-// answers at once, the catalogue keeps its tree in memory, and the test's clock moves two seconds
+// answers at once, the catalogue has no view, and the test's clock moves two seconds
 // a tick.
 
 #include "catalogue/bot.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/headlesshost.h"
-#include "catalogue/memorytree.h"
 #include "session/session.h"
 #include "session/sweepcycle.h"
 #include "settings/settings.h"
@@ -15,9 +14,8 @@
 
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,15 +40,14 @@ protected:
 
     void start() {
         SessionView view{{[this](bool working) { busy = working; },
-                          [this](bool present, bool connected) { status.emplace_back(present, connected); },
-                          [this] { ++sorts; }},
+                          [this](bool present, bool connected) { status.emplace_back(present, connected); }},
                          [this] { ++asked; },
                          [this](std::string_view nick) { arrived.emplace_back(nick); }};
-        session.start(settings, tree, host, prompter, std::move(view), ClientTimeouts(),
+        session.start(settings, host, prompter, std::move(view), ClientTimeouts(),
                       [this](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
                           auto fake = std::make_unique<FakeIrcClient>();
                           client = fake.get();
-                          client->channels = {{"#bots", {"Op", "A|dcc", "B|dcc", "someone"}}};
+                          client->channels = {{"#bots", {"Op", "B|dcc", "A|dcc", "someone"}}};
                           return fake;
                       });
     }
@@ -74,13 +71,11 @@ protected:
     Settings settings{dir.filePath(QStringLiteral("Packhound.conf"))};
     std::int64_t clock = 1000;
     HeadlessHost host{[this] { return clock; }};
-    MemoryTree tree;
     ScriptedPrompter prompter;
     Session session;
     FakeIrcClient* client = nullptr;
     bool busy = false;
     std::vector<std::pair<bool, bool>> status;
-    int sorts = 0;
     int asked = 0;
     std::vector<std::string> arrived;
 };
@@ -96,7 +91,10 @@ TEST_F(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
     EXPECT_EQ(status, (std::vector<std::pair<bool, bool>>{{true, true}}));
     EXPECT_EQ(client->commands, std::vector<std::string>{"/join #more"});
     EXPECT_EQ(botNicks(), (std::vector<std::string>{"A|dcc", "B|dcc"}));
-    EXPECT_GT(sorts, 0);
+    std::vector<std::string> shown;
+    for (const Bot* bot : session.catalogue().shown())
+        shown.push_back(bot->nick);
+    EXPECT_EQ(shown, (std::vector<std::string>{"A|dcc", "B|dcc"})) << "a sweep shows its bots in nick order";
 
     tick(SweepCycle::kSweepsAfterReset);
     EXPECT_TRUE(session.catalogue().isWalking());
@@ -130,8 +128,9 @@ TEST_F(SessionTest, LeavingTheClientPartsTheJoinListWhenAsked) {
             start();
         client->commands.clear();
         session.leaveClient();
-        const std::vector<std::string> expected =
-            partOnQuit == 1 ? std::vector<std::string>{"/part #one", "/part #two"} : std::vector<std::string>();
+        const std::vector<std::string> expected = partOnQuit == 1
+                                                      ? std::vector<std::string>{"/part #one", "/part #two"}
+                                                      : std::vector<std::string>();
         EXPECT_EQ(client->commands, expected);
     }
 }

@@ -251,8 +251,12 @@ TEST_F(SettingsTest, NumbersOutsideTheDialogRangesReadAsDefaultsAndAreNamed) {
         QStringList named;
         QList<std::pair<int, QVariant>> changed; // index in the field list, value read
     } cases[] = {
-        {"Timeout=61\nNag%20Delay=0\nNag%20Retries=-1\n", {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s}, {}},
-        {"Timeout=-5\nNag%20Delay=61\nNag%20Retries=251\n", {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s}, {}},
+        {"Timeout=61\nNag%20Delay=0\nNag%20Retries=-1\n",
+         {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s},
+         {}},
+        {"Timeout=-5\nNag%20Delay=61\nNag%20Retries=251\n",
+         {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s},
+         {}},
         {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}},
         {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}},
         {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}},
@@ -329,6 +333,32 @@ TEST(SettingsStore, TheUsersStoreIsVexalPackhoundConfWithTheGroupPreferences) {
     EXPECT_EQ(s.fileName(), expected);
     ASSERT_TRUE(QFile::exists(expected));
     EXPECT_EQ(QSettings(expected, QSettings::IniFormat).value(u"Preferences/Timeout"_s).toInt(), 33);
+}
+
+} // namespace
+
+namespace {
+
+// The on/off choices keep any stored number; what a number means is the record's, in one place.
+TEST(SettingsChoices, EachChoiceReadsItsNumberByItsOwnRule) {
+    struct Case {
+        int stored;
+        bool anyButZero, exactlyOne;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, true, false}, {-1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Settings s(QString{});
+        s.autoJoin = s.autoAsk = s.autoExpand = s.autoPart = s.purge = s.enableNags = s.partOnQuit =
+            s.unloadOnQuit = c.stored;
+        EXPECT_EQ(s.joinsByItself(), c.anyButZero);
+        EXPECT_EQ(s.asksByItself(), c.anyButZero);
+        EXPECT_EQ(s.nags(), c.anyButZero);
+        EXPECT_EQ(s.opensLists(), c.exactlyOne);
+        EXPECT_EQ(s.partsAtTimeout(), c.exactlyOne);
+        EXPECT_EQ(s.purgesAtTimeout(), c.exactlyOne);
+        EXPECT_EQ(s.partsOnQuit(), c.exactlyOne);
+        EXPECT_EQ(s.unloadsOnQuit(), c.exactlyOne);
+    }
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+// The window's event loop while the client floods it with offer lines: 10,000 pokes from a second
+// process, 50 lines from each of 200 bots, into a shown main window with "Auto Expand" on. A timer
+// that should fire every few milliseconds records how late each of its turns came; the latest is
+// the longest turn of the loop, the time for which the window did not answer the user.
+
+#include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
+#include "mainwindow/mainwindow.h"
+#include "tests/clientlink/peerprocess.h"
+#include "tests/support/fakeircclient.h"
+#include "tests/support/scriptedprompter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace packhound;
+
+namespace {
+
+constexpr int kBots = 200;
+constexpr int kLinesPerBot = 50;
+constexpr int kTimerMs = 5;
+
+struct Setup {
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+    test::PeerProcess peer;
+
+    Setup() {
+        const QString settings = dir.filePath(QStringLiteral("Packhound.conf"));
+        QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("Preferences/Auto Expand"), 1);
+        MainWindowOptions options;
+        options.prompter = &prompter;
+        options.settingsFile = settings;
+        options.tickMs = 0;
+        options.makeClient = [](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
+            return std::make_unique<test::FakeIrcClient>();
+        };
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        window->show();
+    }
+};
+
+std::unique_ptr<Setup> g_setup;
+
+void floodOfTenThousandPokes(benchmark::State& state) {
+    Setup& s = *g_setup;
+    const QByteArray service = test::toHex("PakHnd");
+    double longestTurnMs = 0;
+    for (auto _ : state) {
+        s.window->catalogue().clear();
+        for (int bot = 0; bot < kBots; ++bot)
+            s.window->catalogue().addBot("#chan", "bot" + std::to_string(bot) + "|dcc");
+        QCoreApplication::processEvents();
+
+        QElapsedTimer sinceLastTurn;
+        qint64 latestNs = 0;
+        QTimer turns;
+        turns.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            latestNs = std::max(latestNs, sinceLastTurn.nsecsElapsed() - qint64{kTimerMs} * 1000000);
+            sinceLastTurn.restart();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceLastTurn.start();
+        turns.start(kTimerMs);
+        s.peer.send("offers " + service + ' ' + QByteArray::number(kBots) + ' ' +
+                    QByteArray::number(kLinesPerBot));
+        const auto answer = s.peer.waitForLine("offers", 120000);
+        turns.stop();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        if (!answer || answer->value(1).toInt() != kBots * kLinesPerBot) {
+            state.SkipWithError("the peer's pokes were not all taken");
+            return;
+        }
+        longestTurnMs = std::max(longestTurnMs, static_cast<double>(latestNs) / 1e6);
+    }
+    int lines = 0;
+    for (const Bot* bot : s.window->catalogue().shown())
+        lines += static_cast<int>(bot->packs.size());
+    if (lines != kBots * kLinesPerBot)
+        state.SkipWithError("not every offer line reached the catalogue");
+    state.counters["longest_turn_ms"] = longestTurnMs;
+    state.counters["pokes"] =
+        benchmark::Counter(kBots * kLinesPerBot, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(floodOfTenThousandPokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    g_setup = std::make_unique<Setup>();
+    if (!g_setup->peer.isReady()) {
+        g_setup.reset();
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setup.reset();
+    return 0;
+}

@@ -1,0 +1,155 @@
+// The catalogue's model as views use it: every change reaches them in a form Qt's views accept,
+// what a view holds on to follows its record, and each entry shows as the catalogue says.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogueevents.h"
+#include "catalogue/headlesshost.h"
+#include "catalogue/offerlistfile.h"
+#include "cataloguemodel/cataloguemodel.h"
+#include "tests/support/printers.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QPalette>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace packhound;
+
+namespace {
+
+class CatalogueModelTest : public ::testing::Test {
+protected:
+    void say(const std::string& nick, const std::vector<std::string>& lines) {
+        for (const auto& line : lines)
+            catalogue.onChannelText(nick, line);
+    }
+    QString text(const QModelIndex& index) const { return index.data().toString(); }
+
+    HeadlessHost host{[] { return std::int64_t{1000}; }};
+    Catalogue catalogue{host};
+    CatalogueModel model{catalogue};
+};
+
+// Qt's own model tester checks each signal against the rows before and after it; a wrong row, a
+// missing "about to" or a parent that does not know its child stops the test.
+TEST_F(CatalogueModelTest, EveryKindOfChangeIsOneThatViewsAccept) {
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView view;
+    view.setModel(&model);
+    QObject::connect(&model, &CatalogueModel::expansionRequested,
+                     [&view](const QModelIndex& bot, bool on) { view.setExpanded(bot, on); });
+    view.show();
+
+    host.setAutoExpand(true);
+    catalogue.addBot("#chan", "zed|dcc");
+    catalogue.addBot("^HIGHLIGHT^", "Amy|dcc");
+    // Out of order, with continuations, merges, a header that comes late and a summary that sorts last.
+    say("zed|dcc", {"#7 1x [1M] g.zip", "^- seven's note", "#2 1x [1M] b.zip", "** 2 packs **", "-= hi =-",
+                    "Total Offered: 2 MB", "#2 2x [1M] b.zip", "x^ on the header"});
+    say("Amy|dcc", {"#1 1x [1M] a.zip", "thanks"});
+    catalogue.find("Amy|dcc")->setMarked(false);
+    catalogue.sortBotsByNick();
+    catalogue.find("zed|dcc")->setExpanded(false);
+    catalogue.removeBot("Amy|dcc");
+
+    std::ostringstream saved;
+    writeOfferList(saved, catalogue);
+    CatalogueEvents events(catalogue, host, [](std::string_view) { return true; });
+    std::istringstream file(saved.str() +
+                            "IRCJOIN\r\nBob|dcc\r\nUNKNOWN\r\nIRCTEXT\r\nBob|dcc\r\n#1 #1 1x a\r\n");
+    readOfferList(file, events, catalogue);
+    EXPECT_EQ(model.rowCount(), 2);
+    catalogue.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(CatalogueModelTest, RowsCarryTheirRecordsAndIndexesFindTheirRows) {
+    Bot& zed = catalogue.addBot("#chan", "Zed|dcc");
+    say("Zed|dcc", {"#1 5x [1.1M] a.zip", "^- the first file"});
+    const QModelIndex bot = model.index(0, 0);
+    const QModelIndex pack = model.index(0, 0, bot);
+    const QModelIndex note = model.index(0, 0, pack);
+    EXPECT_EQ(model.botAt(bot), &zed);
+    EXPECT_EQ(model.packAt(pack), zed.packs[0].get());
+    EXPECT_EQ(model.packAt(note), zed.packs[1].get());
+    EXPECT_EQ(model.botAt(pack), nullptr);
+    EXPECT_EQ(model.packAt(bot), nullptr);
+    EXPECT_EQ(model.parent(note), pack);
+    EXPECT_EQ(model.parent(pack), bot);
+    EXPECT_EQ(model.indexOf(*zed.packs[1]), note);
+    EXPECT_EQ(model.entryAt(note), (CatalogueEntry{&zed, zed.packs[1].get()}));
+    EXPECT_EQ(model.entryAt(QModelIndex()), CatalogueEntry());
+}
+
+// A view keeps its selection and its open bots as persistent indexes; when the catalogue reorders
+// lines or bots, or a bot above goes, they must still name the same records.
+TEST_F(CatalogueModelTest, WhatAViewHoldsFollowsItsRecordThroughSortsAndRemovals) {
+    QTreeView view;
+    view.setModel(&model);
+    catalogue.addBot("#chan", "zed");
+    catalogue.addBot("#chan", "bob");
+    catalogue.addBot("#chan", "Amy");
+    say("bob", {"#3 1x [1M] c.zip"});
+    const Pack& three = *catalogue.find("bob")->packs[0];
+    view.setCurrentIndex(model.indexOf(three));
+    view.setExpanded(model.indexOf(*catalogue.find("bob")), true);
+
+    say("bob", {"#1 1x [1M] a.zip", "** 2 packs **", "Total Offered: 2 MB"});
+    ASSERT_EQ(three.row, 2) << "the header and pack 1 now stand before pack 3";
+    EXPECT_EQ(view.currentIndex(), model.indexOf(three));
+    catalogue.sortBotsByNick();
+    catalogue.removeBot("Amy");
+    EXPECT_EQ(view.currentIndex(), model.indexOf(three));
+    EXPECT_EQ(view.selectionModel()->selectedIndexes(), QModelIndexList{model.indexOf(three)});
+    EXPECT_TRUE(view.isExpanded(model.indexOf(*catalogue.find("bob"))));
+}
+
+TEST_F(CatalogueModelTest, ABotShowsDimmedUntilItAnswersBoldWhenMarkedAndItsBytesAsLatin1) {
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    model.setImages(QList<QIcon>(TreeImage::Count, QIcon(red)));
+    Bot& bot = catalogue.addBot("^HIGHLIGHT^", "caf\xe9|dcc");
+    const QModelIndex row = model.indexOf(bot);
+    EXPECT_EQ(text(row), QStringLiteral("café|dcc"));
+    EXPECT_TRUE(row.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(row.data(Qt::ForegroundRole).value<QBrush>().color(),
+              QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(row.data(CatalogueModel::ImageRole).toInt(), TreeImage::SilentBot);
+
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    catalogue.onChannelText(bot.nick, "#1 5x [1.1M] a.zip");
+    EXPECT_FALSE(changes.isEmpty()) << "the bot's look changed and its views hear of it";
+    EXPECT_EQ(row.data(Qt::ForegroundRole), QVariant()) << "an answering bot is drawn normally";
+    EXPECT_FALSE(row.data(Qt::DecorationRole).value<QIcon>().isNull());
+    bot.setMarked(false);
+    EXPECT_FALSE(row.data(Qt::FontRole).value<QFont>().bold());
+}
+
+// A load is one change for a view, however many lines it brings; afterwards the view learns
+// which bots are open from the catalogue.
+TEST_F(CatalogueModelTest, ALoadReachesViewsAsOneReset) {
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    CatalogueEvents events(catalogue, host, [](std::string_view) { return true; });
+    std::string file;
+    for (int bot = 0; bot < 3; ++bot) {
+        const std::string nick = "bot" + std::to_string(bot);
+        file += "IRCJOIN\r\n" + nick + "\r\nUNKNOWN\r\n";
+        for (int pack = 1; pack <= 4; ++pack)
+            file += "IRCTEXT\r\n" + nick + "\r\n#" + std::to_string(pack) + " #" + std::to_string(pack) +
+                    " 1x f\r\n";
+    }
+    std::istringstream in(file);
+    readOfferList(in, events, catalogue);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.rowCount(model.index(2, 0)), 4);
+}
+
+} // namespace
