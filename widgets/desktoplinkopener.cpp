@@ -142,9 +142,4 @@ bool DesktopLinkOpener::startDetached(const QString& program, const QStringList&
     return QProcess::startDetached(program, arguments);
 }
 
-DesktopLinkOpener& DesktopLinkOpener::instance() {
-    static DesktopLinkOpener opener;
-    return opener;
-}
-
 } // namespace packhound

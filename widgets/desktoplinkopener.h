@@ -10,9 +10,6 @@ public:
     bool openWithDesktop(const QUrl& target) override;
     QString webPageCommand() const override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
-
-    /// The one instance that links use unless they are given another.
-    static DesktopLinkOpener& instance();
 };
 
 } // namespace packhound

@@ -41,7 +41,8 @@ bool isFieldCode(const QString& argument) {
 } // namespace
 
 HyperlinkControl::HyperlinkControl(QObject* parent, LinkOpener* opener)
-    : QObject(parent), m_opener(opener != nullptr ? opener : &DesktopLinkOpener::instance()),
+    : QObject(parent), m_desktopOpener(opener != nullptr ? nullptr : std::make_unique<DesktopLinkOpener>()),
+      m_opener(opener != nullptr ? opener : m_desktopOpener.get()),
       m_colourHover(QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight)) {}
 
 HyperlinkControl::~HyperlinkControl() {

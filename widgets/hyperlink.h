@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 
 namespace packhound {
@@ -67,6 +69,8 @@ private:
     void applyColour();
     void stopHovering();
 
+    /// The desktop's opener, when the control was given none.
+    std::unique_ptr<LinkOpener> m_desktopOpener;
     LinkOpener* m_opener;
     // Held as a widget: while the label is being destroyed it is no longer a label, yet still
     // sends events through the filter.
