@@ -35,6 +35,17 @@ int Bot::image() const {
     return m_news ? TreeImage::BotWithNews : TreeImage::AnsweredBot;
 }
 
+std::size_t Bot::sortedPlace(int number, std::size_t place) const {
+    // The direct lines are in order after every intake. Inserting at `place` and sorting stably
+    // would put the new line among its equals where `place` says, and after or before all others
+    // as the order says: it can go there at once, and its views see one insertion and no reorder.
+    const Pack probe(const_cast<Bot&>(*this), number, {}, nullptr);
+    const auto less = [](const Pack* a, const Pack* b) { return packLess(*a, *b); };
+    const auto lower = std::lower_bound(shown.begin(), shown.end(), &probe, less) - shown.begin();
+    const auto upper = std::upper_bound(shown.begin(), shown.end(), &probe, less) - shown.begin();
+    return std::clamp(place, static_cast<std::size_t>(lower), static_cast<std::size_t>(upper));
+}
+
 Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
     // "After the anchor" only works among the bot's direct lines; an anchor that hangs below
     // another pack sends the new line to the end.
@@ -50,6 +61,8 @@ Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
     } else if (anchorIsDirect) {
         place = static_cast<std::size_t>(anchor->row) + 1;
     }
+    if (continued == nullptr)
+        place = sortedPlace(number, place);
     m_catalogue.tell(
         [&](CatalogueObserver& o) { o.lineAboutToBeAdded(*this, continued, static_cast<int>(place)); });
     packs.push_back(std::make_unique<Pack>(*this, number, line, continued));
@@ -77,8 +90,12 @@ void Bot::intake(std::string_view text) {
 
     bool news = true;
     bool changed = false;
-    auto similar = [&line](const std::unique_ptr<Pack>& p) {
-        return letterDistance(p->text, line) < kSimilarDistance;
+    // Only notes and summaries are compared with every pack; the line's letters are counted once.
+    LetterCounts lineLetters{};
+    if (kind == LineKind::Note || kind == LineKind::Summary)
+        lineLetters = letterCounts(line);
+    auto similar = [&lineLetters](const std::unique_ptr<Pack>& p) {
+        return letterDistance(lineLetters, p->text) < kSimilarDistance;
     };
 
     switch (kind) {

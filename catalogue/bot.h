@@ -62,6 +62,9 @@ public:
 
 private:
     Pack& create(int number, std::string_view line, Pack* anchor);
+    /// Where among the direct lines a new line of that number goes so that their order holds,
+    /// given the place its kind and anchor ask for.
+    std::size_t sortedPlace(int number, std::size_t place) const;
     void update(Pack& pack, std::string_view line);
     /// A new note follows the last pack only when that is no note itself.
     Pack* noteAnchor() const;

@@ -15,24 +15,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Only A to Z are folded: bot text is bytes in the ANSI code page, and bytes above 127 must not
 // be touched by a locale.
-std::string asciiLower(std::string_view line) {
-    std::string lower(line);
+void asciiLower(std::string_view line, std::string& lower) {
+    lower.assign(line);
     for (char& c : lower) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return lower;
-}
-
-std::array<int, 26> letterCounts(std::string_view text) {
-    std::array<int, 26> counts{};
-    for (char c : text) {
-        if (c >= 'a' && c <= 'z')
-            ++counts[static_cast<std::size_t>(c - 'a')];
-        else if (c >= 'A' && c <= 'Z')
-            ++counts[static_cast<std::size_t>(c - 'A')];
-    }
-    return counts;
 }
 
 // Position of the first digit among the first five characters, or npos.
@@ -48,8 +36,9 @@ std::size_t leadingDigit(std::string_view line) {
 } // namespace
 
 std::string normaliseLine(std::string_view raw) {
-    std::string line;
-    line.reserve(raw.size());
+    // Every line of every bot passes here: written through a pointer into room made once.
+    std::string line(raw.size(), '\0');
+    char* out = line.data();
     unsigned char previous = ' ';
     for (char ch : raw) {
         const auto c = static_cast<unsigned char>(ch);
@@ -58,29 +47,44 @@ std::string normaliseLine(std::string_view raw) {
         } else if (c == ' ') {
             // A space after a control code survives: colour and bold codes may stand for spacing.
             if (previous >= 1 && previous <= 127 && !isSpaceByte(previous))
-                line.push_back(ch);
+                *out++ = ch;
         } else {
-            line.push_back(ch);
+            *out++ = ch;
         }
         previous = c;
     }
+    line.resize(static_cast<std::size_t>(out - line.data()));
     return line;
 }
 
-int letterDistance(std::string_view a, std::string_view b) {
-    const auto countsA = letterCounts(a);
-    const auto countsB = letterCounts(b);
+LetterCounts letterCounts(std::string_view text) {
+    LetterCounts counts{};
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z')
+            ++counts[static_cast<std::size_t>(c - 'a')];
+        else if (c >= 'A' && c <= 'Z')
+            ++counts[static_cast<std::size_t>(c - 'A')];
+    }
+    return counts;
+}
+
+int letterDistance(const LetterCounts& countsA, std::string_view b) {
+    const LetterCounts countsB = letterCounts(b);
     int distance = 0;
     for (std::size_t i = 0; i < countsA.size(); ++i)
         distance += std::abs(countsA[i] - countsB[i]);
     return distance;
 }
 
+int letterDistance(std::string_view a, std::string_view b) { return letterDistance(letterCounts(a), b); }
+
 int classifyLine(std::string_view line) {
     if ((!line.empty() && line[0] == '^') || (line.size() > 1 && line[1] == '^') || line.starts_with("-="))
         return LineKind::Note;
 
-    const std::string lower = asciiLower(line);
+    // Every line is classified; its lowered copy reuses one buffer instead of a new one each time.
+    thread_local std::string lower;
+    asciiLower(line, lower);
     const std::string_view l = lower;
     if (l.starts_with("**") || l.starts_with("[cdcc]") || l.find("packs offered") != l.npos ||
         l.find("minspeed") != l.npos || l.find("slots open") != l.npos)

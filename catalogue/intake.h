@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ std::string normaliseLine(std::string_view raw);
 
 /// Sum over the 26 letters (case ignored) of how much more often one text holds it than the other.
 int letterDistance(std::string_view a, std::string_view b);
+
+/// How often each letter A to Z stands in a text, case ignored.
+using LetterCounts = std::array<int, 26>;
+LetterCounts letterCounts(std::string_view text);
+/// letterDistance against a text whose letters are already counted, for comparing one line with
+/// many.
+int letterDistance(const LetterCounts& a, std::string_view b);
 
 /// Kind of offer-list line, or the pack number a pack line announces.
 int classifyLine(std::string_view line);
