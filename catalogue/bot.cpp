@@ -53,11 +53,16 @@ void Bot::intake(std::string_view text) {
         return;
     const std::string line = normaliseLine(text);
     const int kind = classifyLine(line);
+    if (askedAt != m_headAskedAt) {
+        m_headAskedAt = askedAt;
+        m_atListHead = true;
+    }
 
     const RedrawSuspension suspension(tree());
     bool news = true;
     bool changed = false;
     auto similar = [&line](const std::unique_ptr<Pack>& p) { return letterDistance(p->text, line) < kSimilarDistance; };
+    auto logLine = [this, &line] { m_catalogue.host().appendLog("<" + nick + "> " + line + "\r\n"); };
 
     switch (kind) {
     case LineKind::Note: {
@@ -72,7 +77,9 @@ void Bot::intake(std::string_view text) {
         break;
     }
     case LineKind::Header:
-        if (!packs.empty() && packs.front()->isHeader()) {
+        if (!m_atListHead) {
+            logLine();
+        } else if (!packs.empty() && packs.front()->isHeader()) {
             packs.front()->update(line);
         } else {
             create(kind, line, lastPack);
@@ -80,6 +87,7 @@ void Bot::intake(std::string_view text) {
         }
         break;
     case LineKind::Summary:
+        m_atListHead = false;
         if (!packs.empty() && packs.front()->isSummary()) {
             packs.front()->update(line);
         } else if (const auto it = std::find_if(packs.begin(), packs.end(),
@@ -94,9 +102,10 @@ void Bot::intake(std::string_view text) {
         break;
     case 0:
     case LineKind::NotOffer:
-        m_catalogue.host().appendLog("<" + nick + "> " + line + "\r\n");
+        logLine();
         break;
     default: {
+        m_atListHead = false;
         const auto it =
             std::find_if(packs.begin(), packs.end(), [kind](const auto& p) { return p->number == kind; });
         if (it != packs.end()) {
@@ -132,6 +141,9 @@ void Bot::restore(int number, std::string_view text) {
         if (number > 0)
             ++numberedCount;
     }
+    // A restored list is a whole one: what the bot says next answers requests.
+    if (number > 0 || number == LineKind::Summary)
+        m_atListHead = false;
     finishIntake(news, true);
 }
 

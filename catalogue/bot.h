@@ -63,6 +63,13 @@ private:
 
     Catalogue& m_catalogue;
     bool m_answered = false;
+    // Header lines ("** 3 packs ** 1 of 2 slots open") are the bot's list header only at the head
+    // of a list: from its first line, and again from each Ask, until the list's first numbered
+    // pack or its summary. Later ones answer requests ("** Sending you pack #2", "** Invalid Pack
+    // Number, Try Again"), go to the log, and leave the slot count the list gave as it was.
+    bool m_atListHead = true;
+    /// The askedAt that last opened a list head; a new stamp means the bot was asked again.
+    std::int64_t m_headAskedAt = 0;
     /// Set when the catalogue has cleared the tree and its counts for all bots at once.
     bool m_detached = false;
 };
