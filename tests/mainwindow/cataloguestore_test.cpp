@@ -9,6 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "session/session.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/printers.h"
 
 #include <QAbstractButton>
@@ -17,12 +18,10 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -40,29 +39,6 @@ const QByteArray kKept = "IRCJOIN\r\nAmy|dcc\r\nUNKNOWN\r\n"
                          "IRCJOIN\r\nZed|dcc\r\n^HIGHLIGHT^\r\n"
                          "IRCTEXT\r\nZed|dcc\r\n#-2 ** 3 packs ** 1 of 2 slots open\r\n"
                          "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] a.zip\r\n";
-
-// Writes beyond a size fail with EFBIG, as they do on a full disk; running as root the tests could
-// not make a folder unwritable.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_before);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_before;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_before{};
-    void (*m_handler)(int) = SIG_DFL;
-};
 
 class CatalogueStoreTest : public test::WindowFixture {
 protected:
@@ -259,7 +235,7 @@ TEST_F(CatalogueStoreTest, AWriteThatFailsKeepsTheFileKeptBeforeAndAsksBeforeExi
         scripted.queueAnswer(Prompter::Answer::Yes);
         scripted.queueAnswer(anyway);
         {
-            const FileSizeLimit full(static_cast<rlim_t>(before.size() + 100));
+            const test::FileSizeLimit full(static_cast<rlim_t>(before.size() + 100));
             pressExit(*window);
         }
         ASSERT_EQ(scripted.shown.size(), 2u);
