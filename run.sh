@@ -64,8 +64,9 @@ if [[ $mode == network ]]; then
     port=$(sed -n 's/^PORT=//p' "$net_dir.env")
     channel=$(sed -n 's/^CHANNEL=//p' "$net_dir.env")
     rm -f "$net_dir.env"
-    # Preferences of its own, as the demo has: the network's channel to join, asking by itself.
-    export XDG_CONFIG_HOME="$PWD/build/network-config"
+    # Preferences and a kept catalogue of its own, as the demo has: the network's channel to join,
+    # asking by itself.
+    export XDG_CONFIG_HOME="$PWD/build/network-config" XDG_DATA_HOME="$PWD/build/network-data"
     mkdir -p "$XDG_CONFIG_HOME/Vexal" build/downloads
     printf '[Preferences]\nAuto%%20Ask=1\nAuto%%20Expand=1\nJoin%%20List=%s\n' "$channel" \
         >"$XDG_CONFIG_HOME/Vexal/Packhound.conf"
@@ -75,9 +76,9 @@ if [[ $mode == network ]]; then
     sim_pid=$!
 elif [[ -x build/clientsim/clientsim ]] && ! client_published; then
     echo "Starting the demo client (clientsim with clientsim/worlds/demo.json)"
-    # The demo keeps preferences of its own, so that yours stay as they are; it asks the bots by
-    # itself and shows their answers opened up.
-    export XDG_CONFIG_HOME="$PWD/build/demo-config"
+    # The demo keeps preferences and a catalogue of its own, so that yours stay as they are; it
+    # asks the bots by itself and shows their answers opened up.
+    export XDG_CONFIG_HOME="$PWD/build/demo-config" XDG_DATA_HOME="$PWD/build/demo-data"
     if [[ ! -f "$XDG_CONFIG_HOME/Vexal/Packhound.conf" ]]; then
         mkdir -p "$XDG_CONFIG_HOME/Vexal"
         printf '[Preferences]\nAuto%%20Ask=1\nAuto%%20Expand=1\n' > "$XDG_CONFIG_HOME/Vexal/Packhound.conf"

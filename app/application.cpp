@@ -14,8 +14,10 @@ void Application::describe() {
     setDesktopFileName(QStringLiteral("packhound"));
 }
 
-int Application::run() {
-    MainWindow window;
+int Application::run(const QString& catalogueStore) {
+    MainWindowOptions options;
+    options.catalogueStore = catalogueStore;
+    MainWindow window(options);
     // The store's company key, so that the settings live under Vexal/Packhound.
     setOrganizationName(QStringLiteral("Vexal"));
     setWindowIcon(appIcon());

@@ -11,8 +11,9 @@ public:
     Application(int& argc, char** argv);
     /// Names the running application for the desktop.
     static void describe();
-    /// Fixes where the settings live, runs the main window and returns when it has closed.
-    int run();
+    /// Fixes where the settings live, runs the main window and returns when it has closed. The
+    /// catalogue is kept in catalogueStore from one run to the next; not at all when it is empty.
+    int run(const QString& catalogueStore);
 };
 
 } // namespace packhound

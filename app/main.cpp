@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/commandline.h"
+#include "session/cataloguestore.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
             args, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr))
         return *status;
     packhound::Application app(argc, argv);
-    return app.run();
+    // Only the program keeps its catalogue in the user's data folder; windows built by tests do not.
+    return app.run(packhound::defaultCatalogueStore());
 }

@@ -87,6 +87,10 @@ void Bot::intake(std::string_view text) {
     const int kind = classifyLine(line);
     const int imageBefore = image();
     const bool dimmedBefore = dimmed();
+    if (askedAt != m_headAskedAt) {
+        m_headAskedAt = askedAt;
+        m_atListHead = true;
+    }
 
     bool news = true;
     bool changed = false;
@@ -97,6 +101,7 @@ void Bot::intake(std::string_view text) {
     auto similar = [&lineLetters](const std::unique_ptr<Pack>& p) {
         return letterDistance(lineLetters, p->text) < kSimilarDistance;
     };
+    auto logLine = [this, &line] { m_catalogue.host().appendLog("<" + nick + "> " + line + "\r\n"); };
 
     switch (kind) {
     case LineKind::Note: {
@@ -111,7 +116,9 @@ void Bot::intake(std::string_view text) {
         break;
     }
     case LineKind::Header:
-        if (!packs.empty() && packs.front()->isHeader()) {
+        if (!m_atListHead) {
+            logLine();
+        } else if (!packs.empty() && packs.front()->isHeader()) {
             update(*packs.front(), line);
         } else {
             create(kind, line, lastPack);
@@ -119,6 +126,7 @@ void Bot::intake(std::string_view text) {
         }
         break;
     case LineKind::Summary:
+        m_atListHead = false;
         if (!packs.empty() && packs.front()->isSummary()) {
             update(*packs.front(), line);
         } else if (const auto it = std::find_if(packs.begin(), packs.end(),
@@ -133,9 +141,10 @@ void Bot::intake(std::string_view text) {
         break;
     case 0:
     case LineKind::NotOffer:
-        m_catalogue.host().appendLog("<" + nick + "> " + line + "\r\n");
+        logLine();
         break;
     default: {
+        m_atListHead = false;
         const auto it =
             std::find_if(packs.begin(), packs.end(), [kind](const auto& p) { return p->number == kind; });
         if (it != packs.end()) {
@@ -173,6 +182,9 @@ void Bot::restore(int number, std::string_view text) {
         if (number > 0)
             ++numberedCount;
     }
+    // A restored list is a whole one: what the bot says next answers requests.
+    if (number > 0 || number == LineKind::Summary)
+        m_atListHead = false;
     finishIntake(news, true);
     lookChanged(imageBefore, dimmedBefore);
 }

@@ -79,6 +79,13 @@ private:
     bool m_answered = false;
     /// Set while the bot has numbered packs it has not shown since they came.
     bool m_news = false;
+    // Header lines ("** 3 packs ** 1 of 2 slots open") are the bot's list header only at the head
+    // of a list: from its first line, and again from each Ask, until the list's first numbered
+    // pack or its summary. Later ones answer requests ("** Sending you pack #2", "** Invalid Pack
+    // Number, Try Again"), go to the log, and leave the slot count the list gave as it was.
+    bool m_atListHead = true;
+    /// The askedAt that last opened a list head; a new stamp means the bot was asked again.
+    std::int64_t m_headAskedAt = 0;
 };
 
 } // namespace packhound

@@ -12,6 +12,7 @@
 #include "mainwindow/requests.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
+#include "session/cataloguestore.h"
 #include "session/sweepcycle.h"
 #include "settings/settings.h"
 #include "widgets/aboutbox.h"
@@ -238,6 +239,7 @@ void MainWindow::start() {
 
     if (m_options.tickMs > 0)
         m_tickTimer.start(m_options.tickMs);
+    restoreCatalogue(m_options.catalogueStore, m_session->catalogue(), *m_session);
     if (m_settings->opensLists())
         m_presenter->expandAll();
     else
@@ -301,6 +303,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::requestClose() {
     if (m_prompter->messageBox("Exit Packhound?", "Packhound", Prompter::Icon::Question,
                                Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
+        return;
+    if (m_started && !keepCatalogueAtExit(m_options.catalogueStore, m_session->catalogue(), *m_prompter))
         return;
     m_session->leaveClient();
     if (m_started)

@@ -47,6 +47,8 @@ struct MainWindowOptions {
     Session::ClientFactory makeClient;
     /// Period of the tick; tests drive ticks by hand with 0.
     int tickMs = 2000;
+    /// The file the catalogue is kept in from one run to the next; none kept when empty.
+    QString catalogueStore;
 };
 
 /// The one window of Packhound: its controls and commands, and the settings and the session it

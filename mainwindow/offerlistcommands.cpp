@@ -30,7 +30,9 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    // Flushed here: commit() does not see a write that fails when the buffer is flushed at close.
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,11 @@ struct Outcome {
     QByteArray out, err;
 };
 
-Outcome packhound(const QStringList& arguments, const QProcessEnvironment& environment) {
+Outcome packhound(const QStringList& arguments, QProcessEnvironment environment) {
+    // Whatever the program would keep goes to folders of the test's own, never into the home.
+    const QTemporaryDir home;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PACKHOUND_PATH), arguments);

@@ -111,6 +111,9 @@ TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
         const std::int64_t before = this->host.lastActivity();
         const std::size_t logBefore = this->host.log().size();
         ++this->clock;
+        // The second list is one the bot was asked for again.
+        if (step.line == header0 && zed.askedAt == 0)
+            zed.askedAt = this->clock;
         this->say(zed, {step.line});
         EXPECT_EQ(this->picture(), step.picture);
         EXPECT_EQ(this->host.lastActivity(), step.stamped ? this->clock : before);
@@ -149,7 +152,7 @@ TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
 TYPED_TEST(CatalogueTest, DirectEntriesSortHeadersNotesNumbersSummaries) {
     Bot& zed = this->bot();
     this->say(zed,
-              {"#7 1x [1M] g.zip", "#2 1x [1M] b.zip", "** 2 packs **", "-= hi =-", "Total Offered: 2 MB"});
+              {"-= hi =-", "** 2 packs **", "#7 1x [1M] g.zip", "#2 1x [1M] b.zip", "Total Offered: 2 MB"});
     EXPECT_EQ(this->picture(), "Zed|dcc [5]\n"
                                "  ** 2 packs ** [3]\n"
                                "  -= hi =- [3]\n"
@@ -160,8 +163,10 @@ TYPED_TEST(CatalogueTest, DirectEntriesSortHeadersNotesNumbersSummaries) {
 
 TYPED_TEST(CatalogueTest, ContinuationNotesHangBelowTheirPackOnlyAfterANonNote) {
     Bot& zed = this->bot();
-    this->say(zed, {"#5 1x [1M] e.zip", "^- mirror of pack five", "-= welcome =-", "^- mirror of pack six",
-                    "** 1 pack **", "x^ more about the header"});
+    this->say(zed, {"#5 1x [1M] e.zip", "^- mirror of pack five", "-= welcome =-", "^- mirror of pack six"});
+    // Asked again: a header line after numbered packs belongs only to a new list.
+    zed.askedAt = this->clock;
+    this->say(zed, {"** 1 pack **", "x^ more about the header"});
     // The first continuation follows a numbered pack and hangs below it; the second follows a
     // note and becomes a direct entry; the third continues the header.
     EXPECT_EQ(this->picture(), "Zed|dcc [5]\n"

@@ -78,7 +78,7 @@ std::string crlf(std::initializer_list<std::string_view> lines) {
 TEST(OfferListFileTest, WriterGivesJoinThenPacksInCreationOrderWithCrLf) {
     Loaded source;
     source.catalogue.addBot("#chan", "Srv-DCC");
-    source.say("Srv-DCC", {"#2 3x [2.0M] b.zip", "** 3 packs ** 1 of 2 slots open", "#1 5x [1.1M] a.zip",
+    source.say("Srv-DCC", {"** 3 packs ** 1 of 2 slots open", "#2 3x [2.0M] b.zip", "#1 5x [1.1M] a.zip",
                            "^- the first file", "Total Offered: 3.1 MB"});
     source.catalogue.find("Srv-DCC")->setMarked(true);
     source.catalogue.addBot("#chan", "amy|dcc");
@@ -86,8 +86,8 @@ TEST(OfferListFileTest, WriterGivesJoinThenPacksInCreationOrderWithCrLf) {
     // The bot collection's own order (the map's), and the packs in the order they arrived, not
     // in the order shown.
     EXPECT_EQ(source.save(), crlf({"IRCJOIN", "Srv-DCC", "^HIGHLIGHT^",
-                                   "IRCTEXT", "Srv-DCC", "#2 #2 3x [2.0M] b.zip",
                                    "IRCTEXT", "Srv-DCC", "#-2 ** 3 packs ** 1 of 2 slots open",
+                                   "IRCTEXT", "Srv-DCC", "#2 #2 3x [2.0M] b.zip",
                                    "IRCTEXT", "Srv-DCC", "#1 #1 5x [1.1M] a.zip",
                                    "IRCTEXT", "Srv-DCC", "#-1 ^- the first file",
                                    "IRCTEXT", "Srv-DCC", "#-3 Total Offered: 3.1 MB",

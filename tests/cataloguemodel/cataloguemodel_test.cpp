@@ -48,9 +48,10 @@ TEST_F(CatalogueModelTest, EveryKindOfChangeIsOneThatViewsAccept) {
     host.setAutoExpand(true);
     catalogue.addBot("#chan", "zed|dcc");
     catalogue.addBot("^HIGHLIGHT^", "Amy|dcc");
-    // Out of order, with continuations, merges, a header that comes late and a summary that sorts last.
-    say("zed|dcc", {"#7 1x [1M] g.zip", "^- seven's note", "#2 1x [1M] b.zip", "** 2 packs **", "-= hi =-",
-                    "Total Offered: 2 MB", "#2 2x [1M] b.zip", "x^ on the header"});
+    // A header that goes before a note, packs out of order with continuations, merges, a reply that
+    // goes to the log and a summary that goes last.
+    say("zed|dcc", {"-= hi =-", "** 2 packs **", "x^ on the header", "#7 1x [1M] g.zip", "^- seven's note",
+                    "#2 1x [1M] b.zip", "** Sending you pack #2", "Total Offered: 2 MB", "#2 2x [1M] b.zip"});
     say("Amy|dcc", {"#1 1x [1M] a.zip", "thanks"});
     catalogue.find("Amy|dcc")->setMarked(false);
     catalogue.sortBotsByNick();
@@ -99,7 +100,8 @@ TEST_F(CatalogueModelTest, WhatAViewHoldsFollowsItsRecordThroughSortsAndRemovals
     view.setCurrentIndex(model.indexOf(three));
     view.setExpanded(model.indexOf(*catalogue.find("bob")), true);
 
-    say("bob", {"#1 1x [1M] a.zip", "** 2 packs **", "Total Offered: 2 MB"});
+    catalogue.find("bob")->askedAt = 1000; // asked again: its list comes anew, header and all
+    say("bob", {"** 2 packs **", "#1 1x [1M] a.zip", "Total Offered: 2 MB"});
     ASSERT_EQ(three.row, 2) << "the header and pack 1 now stand before pack 3";
     EXPECT_EQ(view.currentIndex(), model.indexOf(three));
     catalogue.sortBotsByNick();

@@ -6,6 +6,7 @@
 #include "mainwindow/mainwindow.h"
 #include "settings/settings.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/printers.h"
 #include "widgets/controlid.h"
 
@@ -200,6 +201,27 @@ TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath
         EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")}) << "the catalogue is not touched";
         EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
     }
+}
+
+// A save that fails half-way, as on a full disk, leaves the file that was there as it was.
+TEST_F(OfferListTest, ASaveThatFailsHalfWayKeepsTheEarlierFile) {
+    const QByteArray earlier = "IRCJOIN\r\nAmy|dcc\r\nUNKNOWN\r\n";
+    write(path("PakHnd.pax"), earlier);
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 40; ++n)
+        lines.push_back("#" + std::to_string(n) + " 1x [1M] file-number-" + std::to_string(n) + ".zip");
+    bot("Zed|dcc", lines);
+    {
+        const test::FileSizeLimit full(static_cast<rlim_t>(earlier.size() + 100));
+        save(path("PakHnd.pax"));
+    }
+    ASSERT_EQ(scripted.shown.size(), 1u);
+    EXPECT_EQ(scripted.shown[0].text, "Unable to save offer list to \"" + path("PakHnd.pax") +
+                                          "\". Make sure nothing is write protected and the disk isn't "
+                                          "full, then try again.");
+    EXPECT_EQ(contents(path("PakHnd.pax")), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("PakHnd.pax*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("PakHnd.pax")});
 }
 
 // A file chosen by mistake would only empty the catalogue: it is refused, naming the file.

@@ -36,6 +36,7 @@ protected:
         options.settingsFile = settingsFile();
         options.tickMs = tickMs;
         options.timeouts = timeouts;
+        options.catalogueStore = catalogueStore;
         if (!systemClock)
             options.clock = [this] { return clock; };
         return options;
@@ -65,6 +66,8 @@ protected:
     ClientTimeouts timeouts;
     /// The window reads the system's time instead of `clock`; set before it starts.
     bool systemClock = false;
+    /// Where the window keeps its catalogue between runs; it keeps none unless a test says so.
+    QString catalogueStore;
 };
 
 } // namespace packhound::test

@@ -1,0 +1,110 @@
+#include "session/cataloguestore.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/clienteventhandler.h"
+#include "catalogue/offerlistfile.h"
+#include "clientlink/prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace packhound {
+
+namespace {
+
+std::filesystem::path localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string shown(const QString& path) {
+    return "\"" + path.toStdString() + "\"";
+}
+
+bool isThere(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// A name beside the file that nothing holds yet: an earlier broken file keeps its own.
+QString asideName(const QString& path) {
+    QString aside = path + QStringLiteral(".broken");
+    for (int n = 2; isThere(localPath(aside)); ++n)
+        aside = path + QStringLiteral(".broken-") + QString::number(n);
+    return aside;
+}
+
+std::string botCount(std::size_t count) {
+    return count == 0 ? "no bots" : count == 1 ? "1 bot" : std::to_string(count) + " bots";
+}
+
+} // namespace
+
+QString defaultCatalogueStore() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/packhound/catalogue.pax");
+}
+
+void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHandler& events) {
+    const std::filesystem::path file = localPath(path);
+    if (path.isEmpty() || !isThere(file))
+        return;
+    std::ifstream in;
+    if (openOfferListFile(file.string(), in) && isOfferList(in)) {
+        const std::size_t before = catalogue.bots().size();
+        readOfferList(in, events, catalogue);
+        events.appendLog("Restored " + botCount(catalogue.bots().size() - before) +
+                         " from the catalogue kept at the last exit.\r\n");
+        return;
+    }
+    in.close();
+    const QString aside = asideName(path);
+    std::error_code error;
+    std::filesystem::rename(file, localPath(aside), error);
+    events.appendLog("The catalogue kept at the last exit, " + shown(path) +
+                     ", cannot be read as an offer list" +
+                     (error ? "; it could not be moved aside (" + error.message() + ")"
+                            : "; it was moved aside to " + shown(aside)) +
+                     ", and the catalogue starts empty.\r\n");
+}
+
+bool keepCatalogue(const QString& path, const Catalogue& catalogue) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    std::ostringstream list;
+    writeOfferList(list, catalogue);
+    const std::string bytes = list.str();
+    // Written beside the old file and renamed over it once it is complete and on disk, never
+    // straight into it: a crash or a full disk half-way leaves the last run's catalogue whole.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    // The bytes may still be in the file's buffer: commit() would not see a write that fails when
+    // it flushes them, and would put the cut file in place of the whole one.
+    if (out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !out.flush()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool keepCatalogueAtExit(const QString& path, const Catalogue& catalogue, Prompter& prompter) {
+    if (path.isEmpty() || keepCatalogue(path, catalogue))
+        return true;
+    const std::string question =
+        "Unable to keep the catalogue in " + shown(path) +
+        " for the next start; the one kept before stays as it was. Make sure nothing is "
+        "write protected and the disk isn't full. Exit anyway?";
+    return prompter.messageBox(question, "Packhound", Prompter::Icon::Warning, Prompter::Buttons::YesNo) ==
+           Prompter::Answer::Yes;
+}
+
+} // namespace packhound

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace packhound {
+
+class Catalogue;
+class ClientEventHandler;
+class Prompter;
+
+// The catalogue outlives a run of Packhound in one offer list file, written as "&Save" writes it
+// and read back by the rules of "&Load", so the user may also load it, or one saved by hand, as any
+// other list. An empty path keeps nothing.
+
+/// Where the program keeps it: catalogue.pax in the folder "packhound" of the user's data folder
+/// ($XDG_DATA_HOME, else ~/.local/share). Empty when the system names no such folder.
+QString defaultCatalogueStore();
+
+/// At start, into the empty catalogue: plays the kept file back through `events` and says in the
+/// log how many bots came back. Without a file (the first start) nothing is said. A file that
+/// cannot be read or holds no offer list is moved aside to a ".broken" name, so that the next
+/// exit does not write over what it holds; the log says where, and the catalogue stays empty.
+void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHandler& events);
+
+/// Writes the catalogue to `path`, making its folder when needed. The file is replaced only once
+/// the whole list is on disk; false when that failed, and the file kept before stays as it was.
+bool keepCatalogue(const QString& path, const Catalogue& catalogue);
+
+/// At exit, in place of offering to save: keeps the catalogue, and when that fails asks whether
+/// to exit all the same, so the user may stay and save it elsewhere. True when the exit goes on.
+bool keepCatalogueAtExit(const QString& path, const Catalogue& catalogue, Prompter& prompter);
+
+} // namespace packhound
