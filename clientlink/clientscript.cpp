@@ -157,7 +157,11 @@ std::string clientScriptText(ScriptFormat format) {
     // The client's own files number the lines of each section from 0.
     int number = 0;
     auto appendNumbered = [&](std::string_view line) {
-        append("n" + std::to_string(number++) + "=" + std::string(line));
+        // Piece by piece: GCC 12 at -O3 takes "n" + std::string for an overlapping copy (-Wrestrict).
+        text += 'n';
+        text += std::to_string(number++);
+        text += '=';
+        append(line);
     };
     append("[aliases]");
     for (std::string_view line : kAliases)

@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Packhound need, and only those
 # that are missing. Works as root and through sudo; safe to run again.
+#   --with-fuzz  also clang and its libFuzzer runtime
+#   --check      installs nothing: lists what is missing and exits 1 if anything is
 set -euo pipefail
+
+with_fuzz=false
+check=false
+for arg in "$@"; do
+    case $arg in
+        --with-fuzz) with_fuzz=true ;;
+        --check) check=true ;;
+        *)
+            echo "install-deps.sh: unknown option $arg" >&2
+            exit 2
+            ;;
+    esac
+done
 
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -15,15 +30,26 @@ packages=(
     hexchat hexchat-python3 python3-dbus
     znc
 )
-if [[ "${1:-}" == "--with-fuzz" ]]; then
+if $with_fuzz; then
     packages+=(clang libclang-rt-14-dev)
 fi
 
+# One query for them all: every start of run.sh passes here, and a query for each package took a
+# good part of a second. A package dpkg does not know is left out of the answer (and fails the
+# query), so it counts as missing. Multi-arch packages answer once for each architecture.
+declare -A installed=()
+while read -r name status; do
+    [[ "$status" == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+    [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
+if $check; then
+    [[ ${#missing[@]} -eq 0 ]] && exit 0
+    echo "${missing[*]}"
+    exit 1
+fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing: ${missing[*]}"
