@@ -219,9 +219,8 @@ void MainWindow::start() {
     m_settings->setIconReload([this] { m_presenter->buildTreeImages(); });
     connect(m_clear, &QPushButton::clicked, this, [this] {
         // What the bots offered took minutes of asking to gather; it goes only when the user says so.
-        const auto& bots = m_session->catalogue().bots();
-        const bool offers = std::any_of(bots.begin(), bots.end(),
-                                        [](const auto& entry) { return !entry.second->packs.empty(); });
+        // A bot counts as answered from its first line on, and lines never go: the count says it.
+        const bool offers = m_session->catalogue().answeredCount() > 0;
         if (offers &&
             m_prompter->messageBox("Clear the catalogue? What the bots offered is lost unless it was saved.",
                                    "Packhound", Prompter::Icon::Question,

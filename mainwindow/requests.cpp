@@ -21,6 +21,12 @@ Requests::Requests(Asking& asking, const CatalogueHost& host, QTreeView& tree, c
     connect(&m_askButton, &QAbstractButton::clicked, this, &Requests::askSelected);
     connect(&m_getButton, &QAbstractButton::clicked, this, &Requests::getSelected);
     connect(m_tree.selectionModel(), &QItemSelectionModel::selectionChanged, this, &Requests::selectionChanged);
+    // Enter on a pack that "&Get" can request does what the button does; a double-click never
+    // reaches here, as the tree keeps it for the mark.
+    connect(&m_tree, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index == selected() && m_model.packAt(index) != nullptr && m_getButton.isEnabled())
+            getSelected();
+    });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_chosen.reset();
         selectionChanged();

@@ -17,7 +17,7 @@ class CatalogueHost;
 class CatalogueModel;
 
 /// The "&Ask" and "&Get" buttons: they ask the session's asking for the tree's selection and are
-/// enabled only for the kind of entry they act on.
+/// enabled only for the kind of entry they act on. Enter on a pack works as "&Get".
 class Requests final : public QObject {
     Q_OBJECT
 public:

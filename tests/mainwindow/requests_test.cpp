@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/mainwindow/windowfixture.h"
+#include "tests/support/fakeircclient.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QAbstractButton>
@@ -226,6 +227,39 @@ TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) 
     window->botTree().sortBots();
     EXPECT_TRUE(tree->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_FALSE(enabled(*window, GetId));
+}
+
+// Enter on a pack requests it as "&Get" does; on any other entry, and a double-click anywhere,
+// requests nothing.
+TEST_F(RequestsTest, EnterOnAPackGetsItAndNothingElseDoes) {
+    test::FakeIrcClient* client = nullptr;
+    MainWindowOptions options = windowOptions();
+    options.makeClient = [&client](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
+        auto fake = std::make_unique<test::FakeIrcClient>();
+        client = fake.get();
+        return fake;
+    };
+    MainWindow window(options);
+    window.start();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Bot& bot = offeringBot(window);
+    auto* tree = control<QTreeView>(window, "botTree");
+    tree->setFocus();
+    const auto enter = [&](const QModelIndex& row) {
+        select(window, row);
+        QTest::keyClick(tree, Qt::Key_Return);
+    };
+
+    enter(window.model().indexOf(packNumbered(bot, 5)));
+    EXPECT_EQ(client->commands, std::vector<std::string>{"/pknag Zed|dcc #5 10 180"});
+    enter(window.model().indexOf(*bot.packs[0]));
+    enter(window.model().indexOf(bot));
+    const QModelIndex twelve = window.model().indexOf(packNumbered(bot, 12));
+    select(window, twelve);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(twelve).center());
+    EXPECT_EQ(client->commands.size(), 1u) << "a header, the bot and a double-click request nothing";
+    EXPECT_TRUE(window.isVisible()) << "Enter does not close the window";
 }
 
 // Clearing or loading forgets the selection without the view saying so; the buttons must follow,
