@@ -55,8 +55,9 @@ if [[ -z "${PACKHOUND_RUN_PREPARED:-}" ]]; then
         echo "Configuring a Release build in $build_dir/"
         launcher=()
         command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-        quietly "$build_dir/configure.log" cmake -S . -B "$build_dir" -G Ninja \
-            -DCMAKE_BUILD_TYPE=Release -DPACKHOUND_TESTS=OFF -DPACKHOUND_BENCHMARKS=OFF "${launcher[@]}"
+        # The preset "run" (CMakePresets.json): Release, no tests or benchmarks, and each target
+        # compiled as one source file, which halves the first build on two cores.
+        quietly "$build_dir/configure.log" cmake --preset run -B "$build_dir" "${launcher[@]}"
     fi
     printf -v names '%s, ' "${targets[@]}"
     echo "Building ${names%, }"

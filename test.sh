@@ -23,6 +23,11 @@ run_suite() {
 echo "== Tests"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+echo "== The programs as ./run.sh builds them"
+# Compiled as one source file per target, which names in two files of a target can break.
+cmake --preset run -B build-run-check -DPACKHOUND_WERROR="$werror"
+cmake --build build-run-check --target packhound clientsim packhound-irc -j "$jobs"
+
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

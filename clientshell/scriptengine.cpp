@@ -32,12 +32,6 @@ struct ScriptEngine::Loaded {
 
 namespace {
 
-/// One run of a handler or command line, across the aliases it calls.
-struct Run {
-    bool halted = false;
-    int depth = 0;
-};
-
 // A script that calls itself would otherwise never end.
 constexpr int kMaxDepth = 64;
 // The longest a line may grow as its words are evaluated. An alias that passes its arguments on
@@ -48,6 +42,12 @@ constexpr qsizetype kMaxEvaluated = 64 * 1024;
 } // namespace
 
 struct ScriptEngine::Scope {
+    /// One run of a handler or command line, across the aliases it calls.
+    struct Run {
+        bool halted = false;
+        int depth = 0;
+    };
+
     EventInfo info;
     QStringList params;
     Run* run = nullptr;
@@ -308,7 +308,7 @@ QString ScriptEngine::variable(const QString& name) const {
 }
 
 void ScriptEngine::run(const QString& line) {
-    Run run;
+    Scope::Run run;
     Scope scope{{}, {}, &run};
     dispatch(tokenize(line), scope);
 }
@@ -332,7 +332,7 @@ void ScriptEngine::fire(ScriptEvent event, const EventInfo& info) {
             bodies.push_back(first->body);
     }
     for (const std::vector<Statement>& body : bodies) {
-        Run run;
+        Scope::Run run;
         Scope scope{info, tokenize(info.text), &run};
         execute(body, scope);
     }

@@ -25,7 +25,11 @@ std::filesystem::path localPath(const QString& path) {
 }
 
 std::string shown(const QString& path) {
-    return "\"" + path.toStdString() + "\"";
+    // Built up piece by piece: GCC 12 takes "x" + std::string&& at -O3 for an overlapping copy.
+    std::string quoted = "\"";
+    quoted += path.toStdString();
+    quoted += '"';
+    return quoted;
 }
 
 bool isThere(const std::filesystem::path& path) {
