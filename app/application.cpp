@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "clientshell/quitonsignals.h"
 #include "mainwindow/mainwindow.h"
 #include "resources/pictures.h"
 
@@ -15,14 +16,25 @@ void Application::describe() {
 }
 
 int Application::run(const QString& catalogueStore) {
+    // A logout or Ctrl+C ends Packhound as "E&xit" would, keeping the catalogue, without a question.
+    // Taken from the start, as the window is on the bus as soon as it exists; acted on in the loop.
+    MainWindow* ending = nullptr;
+    shell::onEndSignals(*this, [&ending] {
+        if (ending != nullptr)
+            ending->endWithoutAsking();
+        else
+            QCoreApplication::quit();
+    });
     MainWindowOptions options;
     options.catalogueStore = catalogueStore;
     MainWindow window(options);
+    ending = &window;
     // The store's company key, so that the settings live under Vexal/Packhound.
     setOrganizationName(QStringLiteral("Vexal"));
     setWindowIcon(appIcon());
     window.start();
     window.exec();
+    ending = nullptr;
     return 0;
 }
 

@@ -21,10 +21,14 @@ void onSignal(int) {
 } // namespace
 
 void quitOnSignals(QCoreApplication& app) {
+    onEndSignals(app, [] { QCoreApplication::quit(); });
+}
+
+void onEndSignals(QCoreApplication& app, std::function<void()> end) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [end = std::move(end)] { end(); });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

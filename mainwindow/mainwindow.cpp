@@ -305,6 +305,17 @@ void MainWindow::requestClose() {
         return;
     if (m_started && !keepCatalogueAtExit(m_options.catalogueStore, m_session->catalogue(), *m_prompter))
         return;
+    finish();
+}
+
+void MainWindow::endWithoutAsking() {
+    // Nobody is there to answer a question: the catalogue is kept if it can be, and the exit goes on.
+    if (m_started && !m_options.catalogueStore.isEmpty())
+        keepCatalogue(m_options.catalogueStore, m_session->catalogue());
+    finish();
+}
+
+void MainWindow::finish() {
     m_session->leaveClient();
     if (m_started)
         windowStore().setValue(kGeometryKey, saveGeometry());

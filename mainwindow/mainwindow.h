@@ -66,8 +66,12 @@ public:
 
     /// Loads the settings, creates the adapter, starts the timer and captures the layout.
     void start();
-    /// Asks "Exit Packhound?"; on Yes leaves the channels, tidies the client and ends the dialog.
+    /// Asks "Exit Packhound?"; on Yes keeps the catalogue, leaves the channels, tidies the client and
+    /// ends the dialog.
     void requestClose();
+    /// The same exit without the question, for an end the user asked for outside the window (a
+    /// SIGTERM at logout, or Ctrl+C in the terminal).
+    void endWithoutAsking();
 
     /// Appends text to the activity log; callers end it with CR LF.
     void appendLog(std::string_view text);
@@ -102,6 +106,8 @@ private:
     void createControls();
     /// Wires "&Find", "&Load", "&Save" and "&Prefs".
     void connectCommands();
+    /// What every exit ends with: the client left tidy, the window's place kept, the dialog done.
+    void finish();
     void showBusy(bool working);
     void showClientStatus(bool present, bool connected);
     WindowLayout::Controls currentLayout() const;
