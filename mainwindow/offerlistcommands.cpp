@@ -2,13 +2,12 @@
 
 #include "catalogue/offerlistfile.h"
 #include "clientlink/prompter.h"
+#include "session/cataloguestore.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace packhound {
@@ -23,31 +22,15 @@ void reportFailure(Prompter& prompter, std::string_view what, const std::string&
     prompter.messageBox(text, "Error", Prompter::Icon::Stop, Prompter::Buttons::Ok);
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    // Written beside the old file and put in its place at the end, so a full disk or a broken
-    // write never leaves half a list where a whole one was.
-    QSaveFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Flushed here: commit() does not see a write that fails when the buffer is flushed at close.
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 void saveOfferList(Prompter& prompter, const Catalogue& catalogue) {
     const auto path = prompter.chooseFile(Prompter::FileMode::Save, kOfferListName, kOfferListFilters);
     if (!path)
         return;
-    std::ostringstream list;
-    writeOfferList(list, catalogue);
-    if (!writeFile(*path, list.str()))
+    // A folder that allows no file beside the list is written straight into, as a save always could.
+    const QString file = QString::fromUtf8(path->data(), static_cast<qsizetype>(path->size()));
+    if (!writeOfferListFile(file, catalogue, true))
         reportFailure(prompter, "Unable to save offer list to", *path);
 }
 

@@ -82,12 +82,16 @@ void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHand
 bool keepCatalogue(const QString& path, const Catalogue& catalogue) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    // Never straight into the file: a crash or a full disk half-way leaves the last run's whole.
+    return writeOfferListFile(path, catalogue, false);
+}
+
+bool writeOfferListFile(const QString& path, const Catalogue& catalogue, bool directWriteFallback) {
     std::ostringstream list;
     writeOfferList(list, catalogue);
     const std::string bytes = list.str();
-    // Written beside the old file and renamed over it once it is complete and on disk, never
-    // straight into it: a crash or a full disk half-way leaves the last run's catalogue whole.
     QSaveFile out(path);
+    out.setDirectWriteFallback(directWriteFallback);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     // The bytes may still be in the file's buffer: commit() would not see a write that fails when
