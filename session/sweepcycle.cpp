@@ -14,8 +14,8 @@
 
 namespace packhound {
 
-SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings,
-                       CatalogueHost& host, Asking& asking, SweepCycleView view)
+SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, CatalogueHost& host,
+                       Asking& asking, SweepCycleView view)
     : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_asking(asking),
       m_view(std::move(view)), m_listenStart(host.now()) {
     m_client.setStatusListener([this] { reactToStatus(m_host.now()); });
@@ -44,17 +44,24 @@ void SweepCycle::tick() {
     ++m_tickCount;
     const std::int64_t now = m_host.now();
 
-    if (!m_timedOut && m_settings.timeoutMinutes != 0 &&
-        now - m_listenStart > static_cast<std::int64_t>(m_settings.timeoutMinutes) * 60)
+    if (!m_timedOut && m_settings.timeoutInUse() != 0 &&
+        now - m_listenStart > static_cast<std::int64_t>(m_settings.timeoutInUse()) * 60)
         endListening();
 
     setBusy(now - m_host.lastActivity() < kActivitySeconds && m_client.isConnected());
 
     if (m_sweepCount < kSweepsAfterReset) {
-        sweep();
         ++m_sweepCount;
-        if (m_sweepCount == kSweepsAfterReset && m_settings.asksByItself() && !m_catalogue.isWalking())
-            m_catalogue.startWalk();
+        if (m_sweepCount == kSweepsAfterReset && m_settings.asksByItself()) {
+            sweep([this] {
+                // A connection that came while the client was answering began a new period,
+                // whose own last sweep starts its walk.
+                if (m_sweepCount == kSweepsAfterReset && !m_catalogue.isWalking())
+                    m_catalogue.startWalk();
+            });
+        } else {
+            sweep();
+        }
     }
 
     // A change of status reaches reactToStatus() when the answer comes.
@@ -68,8 +75,9 @@ void SweepCycle::tick() {
 void SweepCycle::endListening() {
     setBusy(false);
     m_timedOut = true;
-    m_host.appendLog("The listening time-out of " + std::to_string(m_settings.timeoutMinutes) +
-                     (m_settings.timeoutMinutes == 1 ? " minute" : " minutes") + " has passed.\r\n");
+    const int minutes = m_settings.timeoutInUse();
+    m_host.appendLog("The listening time-out of " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+                     " has passed.\r\n");
     if (m_settings.partsAtTimeout()) {
         for (const std::string& channel : toAnsi(m_settings.joinList))
             m_client.part(channel);
@@ -113,16 +121,23 @@ void SweepCycle::sweepNow() {
     if (m_running)
         return;
     m_running = true;
-    sweep();
     if (!m_catalogue.isWalking() && m_settings.asksByItself()) {
-        setBusy(true);
-        m_catalogue.startWalk();
+        sweep([this] {
+            if (m_catalogue.isWalking())
+                return;
+            setBusy(true);
+            m_catalogue.startWalk();
+        });
+    } else {
+        sweep();
     }
     finishWhenAnswered();
 }
 
-void SweepCycle::sweep() {
-    m_client.listChannelUsers([this, alive = std::weak_ptr<bool>(m_alive)](IrcClient::ChannelUsers channels) {
+void SweepCycle::sweep(std::function<void()> then) {
+    // The bots come with the client's answer, so whatever walks them waits for it too.
+    m_client.listChannelUsers([this, alive = std::weak_ptr<bool>(m_alive),
+                               then = std::move(then)](IrcClient::ChannelUsers channels) {
         if (!alive.lock())
             return;
         const std::vector<std::string> botList = toAnsi(m_settings.botList);
@@ -133,6 +148,8 @@ void SweepCycle::sweep() {
             }
         }
         m_catalogue.sortBotsByNick();
+        if (then)
+            then();
     });
 }
 

@@ -44,8 +44,8 @@ public:
     /// The "S&weep" button: sweeps now and starts asking unless a walk is under way.
     void sweepNow();
     /// Lists the users of every channel the client is in and takes each bot nick for a bot, when
-    /// the client answers.
-    void sweep();
+    /// the client answers; then runs after that, also when the client did not answer.
+    void sweep(std::function<void()> then = {});
     void setBusy(bool on);
     /// Eight more sweeps follow, from the next tick on.
     void restartSweeps() { m_sweepCount = 0; }

@@ -1,24 +1,11 @@
-// The session on its own, without a window and without a client program: a fake IRC client
-// answers at once, the catalogue has no view, and the test's clock moves two seconds
-// a tick.
+// The session on its own, without a window and without a client program.
 
 #include "catalogue/bot.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/headlesshost.h"
-#include "session/session.h"
 #include "session/sweepcycle.h"
-#include "settings/settings.h"
-#include "tests/support/fakeircclient.h"
+#include "tests/session/sessionfixture.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <gtest/gtest.h>
-#include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,62 +14,11 @@ using namespace packhound::test;
 
 namespace {
 
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        settings.load();
-        settings.joinList = {QStringLiteral("#more")};
-        settings.autoJoin = 1;
-        settings.autoAsk = 1;
-        settings.timeoutMinutes = 0;
-    }
-
-    void start() {
-        SessionView view{{[this](bool working) { busy = working; },
-                          [this](bool present, bool connected) { status.emplace_back(present, connected); }},
-                         [this] { ++asked; },
-                         [this](std::string_view nick) { arrived.emplace_back(nick); }};
-        session.start(settings, host, prompter, std::move(view), ClientTimeouts(),
-                      [this](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
-                          auto fake = std::make_unique<FakeIrcClient>();
-                          client = fake.get();
-                          client->channels = {{"#bots", {"Op", "B|dcc", "A|dcc", "someone"}}};
-                          return fake;
-                      });
-    }
-    void tick(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            clock += 2;
-            session.tick();
-        }
-    }
-    std::vector<std::string> botNicks() const {
-        std::vector<std::string> nicks;
-        for (const auto& [nick, bot] : session.catalogue().bots())
-            nicks.push_back(nick);
-        return nicks;
-    }
-    int count(const std::string& line) const {
-        return static_cast<int>(std::count(client->commands.begin(), client->commands.end(), line));
-    }
-
-    QTemporaryDir dir;
-    Settings settings{dir.filePath(QStringLiteral("Packhound.conf"))};
-    std::int64_t clock = 1000;
-    HeadlessHost host{[this] { return clock; }};
-    ScriptedPrompter prompter;
-    Session session;
-    FakeIrcClient* client = nullptr;
-    bool busy = false;
-    std::vector<std::pair<bool, bool>> status;
-    int asked = 0;
-    std::vector<std::string> arrived;
-};
+using SessionTest = SessionFixture;
 
 // The whole road without a widget: the client's status reaches the view, the join list is joined,
 // the sweeps take the bot nicks, the walk asks them, and the client's events change the catalogue.
-TEST_F(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
+TEST_P(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
     EXPECT_FALSE(session.isAccepting()) << "pokes wait for the start";
     start();
     EXPECT_TRUE(session.isAccepting());
@@ -119,7 +55,7 @@ TEST_F(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
 }
 
 // Closing leaves the channels of the join list only when "Part On Quit" asks for it.
-TEST_F(SessionTest, LeavingTheClientPartsTheJoinListWhenAsked) {
+TEST_P(SessionTest, LeavingTheClientPartsTheJoinListWhenAsked) {
     for (const int partOnQuit : {0, 1}) {
         SCOPED_TRACE(partOnQuit);
         settings.partOnQuit = partOnQuit;
@@ -134,5 +70,7 @@ TEST_F(SessionTest, LeavingTheClientPartsTheJoinListWhenAsked) {
         EXPECT_EQ(client->commands, expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothAnswerModes, SessionTest, ::testing::Bool(), answerMode);
 
 } // namespace
