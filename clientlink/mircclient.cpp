@@ -177,7 +177,12 @@ void MircClient::send(std::uint64_t order, std::string line) {
         },
         [this, order, line = std::move(line)](Sent sent) mutable {
             if (sent.kept) {
-                keep(order, std::move(line));
+                // Turned back while the client stalled; it may have answered again since, and
+                // then nothing but the next stall would flush a waiting list.
+                if (m_answering)
+                    send(order, std::move(line));
+                else
+                    keep(order, std::move(line));
             } else if (sent.exchange.timedOut) {
                 // Not sent again: the client has it in its queue and reads it when it wakes.
                 setAnswering(false);
@@ -286,10 +291,14 @@ void MircClient::onPolled(const Poll& poll) {
         setClientPresent(1);
         setConnected(equalsIgnoringCase(poll.answer, "connected") ? 1 : 0);
         // Whoever watches the status hears of the client once it has its script.
-        if (firstContact)
+        if (firstContact) {
             writeClientScript([this] { notifyStatus(); });
-        else
+        } else if (m_scriptPending) {
+            m_appendLog("Packhound writes its script for the IRC client now that it answers.\r\n");
+            writeClientScript([this] { notifyStatus(); });
+        } else {
             notifyStatus();
+        }
         return;
     }
     if (exchange.error == dde::Error::Busy) {
@@ -314,6 +323,7 @@ bool MircClient::shutdown(bool unloadScript) {
 }
 
 void MircClient::writeClientScript(std::function<void()> then) {
+    m_scriptPending = false;
     call<ScriptInfo>(
         [service = service(), timeoutMs = m_timeouts.requestMs](DdeInstance& link) {
             ScriptInfo info;
@@ -329,6 +339,7 @@ void MircClient::writeClientScript(std::function<void()> then) {
             if (info.timedOut) {
                 m_appendLog("The IRC client did not say in time where its files are; Packhound's script was not "
                             "written.\r\n");
+                m_scriptPending = true;
                 setAnswering(false);
             } else {
                 installScript(info);

@@ -99,6 +99,8 @@ private:
     bool m_polling = false;
     /// A poll has been answered or has failed since the start.
     bool m_everPolled = false;
+    /// The script writer timed out: the client gets its script at the next poll it answers.
+    bool m_scriptPending = false;
     int m_outstanding = 0;
     std::vector<std::function<void()>> m_idleWaiters;
     std::uint64_t m_nextOrder = 0;

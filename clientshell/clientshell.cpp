@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,8 +32,9 @@ ClientShell::~ClientShell() = default;
 
 bool ClientShell::start(QString* error) {
     if (m_iniFile.isEmpty()) {
-        m_iniDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
-                                                   QCoreApplication::applicationName() + QStringLiteral("-XXXXXX"));
+        m_iniDir =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
+                                            QCoreApplication::applicationName() + QStringLiteral("-XXXXXX"));
         if (!m_iniDir->isValid()) {
             *error = QStringLiteral("cannot create a directory for the client: ") + m_iniDir->errorString();
             return false;
@@ -61,6 +63,11 @@ DdeResult ClientShell::serve(const DdeTransaction& transaction) {
     if (m_busy)
         return {0, std::nullopt, true};
     const QString topic = QString::fromLatin1(transaction.topic);
+    if (const auto stall = m_stalls.find(topic.toUpper()); stall != m_stalls.end()) {
+        const int ms = stall.value();
+        m_stalls.erase(stall);
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
     switch (transaction.type) {
     case DdeTransactionType::Connect:
         return {std::any_of(kTopics.begin(), kTopics.end(), [&](const QString& t) { return same(t, topic); })
@@ -105,7 +112,8 @@ void ClientShell::clientCommand(const QString& name, const QStringList& args) {
         note(QStringLiteral("* /%1: unknown command").arg(name));
 }
 
-void ClientShell::dde(const QString& service, const QString& topic, const QString& item, const QString& data) {
+void ClientShell::dde(const QString& service, const QString& topic, const QString& item,
+                      const QString& data) {
     m_outbox->post(service.toLatin1(), topic.toLatin1(), item.toLatin1(), data.toLatin1());
 }
 

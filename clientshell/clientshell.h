@@ -2,6 +2,7 @@
 
 #include "clientshell/scriptengine.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,9 @@ public:
     QString iniFile() const { return m_iniFile; }
     void setIniFile(const QString& path) { m_iniFile = path; }
     void setBusy(bool busy) { m_busy = busy; }
+    /// The next transaction on the topic is answered only after the client has stood still for
+    /// the time, as a client busy with something else answers: late, and then all at once.
+    void stallNext(const QString& topic, int ms) { m_stalls.insert(topic.toUpper(), ms); }
     const QStringList& commands() const { return m_commands; }
     const QString& title() const { return m_title; }
     bool scriptLoaded() const { return m_script.hasHandlers(); }
@@ -89,6 +93,7 @@ private:
     QStringList m_commands;
     QString m_title;
     bool m_busy = false;
+    QHash<QString, int> m_stalls;
 };
 
 } // namespace packhound::shell

@@ -15,6 +15,9 @@ void SimControl::SetConnected(bool connected) {
 void SimControl::SetBusy(bool busy) {
     m_client.setBusy(busy);
 }
+void SimControl::StallNext(const QString& topic, int ms) {
+    m_client.stallNext(topic, ms);
+}
 void SimControl::Vanish() {
     m_client.vanish();
 }

@@ -16,6 +16,7 @@ public:
 
     void SetConnected(bool connected);
     void SetBusy(bool busy);
+    void StallNext(const QString& topic, int ms);
     void Vanish();
     bool Reappear();
     void UserJoin(const QString& channel, const QString& nick);

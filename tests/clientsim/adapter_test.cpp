@@ -329,3 +329,78 @@ TEST_F(AdapterRulesTest, TheScriptGoesOnlyWhereTheClientLoadsFrom) {
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("PakHnd.ini"))));
     }
 }
+
+namespace {
+
+// A client that stalls for a while, then answers everything it was sent at once, as one busy with
+// something else does. The stall outlasts the link's time-out, however loaded the machine.
+class StallingClientTest : public AdapterRulesTest {
+protected:
+    static constexpr int kTimeoutMs = 200;
+    static constexpr int kStallMs = 3 * kTimeoutMs;
+    /// Long enough for any answer that comes after a stall.
+    static constexpr int kPatientMs = 15000;
+
+    MircClient& adapterWith(ClientTimeouts timeouts) {
+        stalling = std::make_unique<MircClient>(
+            settings, [this](std::string_view line) { stalledLog += line; }, prompter, timeouts);
+        return *stalling;
+    }
+
+    std::string stalledLog;
+    std::unique_ptr<MircClient> stalling;
+};
+
+// A command that comes back unsent after the client answered again goes out then, not into a
+// waiting list that only the next stall would flush.
+TEST_F(StallingClientTest, ACommandTurnedBackWhileTheClientStalledGoesOnceItAnswersAgain) {
+    const auto sim = startClient();
+    MircClient& stalling = adapterWith({kTimeoutMs, kPatientMs});
+    pollNow(stalling);
+    ASSERT_TRUE(stalling.isAnswering());
+    const QStringList before = await(sim->control->Commands()).value();
+
+    await(sim->control->StallNext(QStringLiteral("COMMAND"), kStallMs));
+    stalling.command("/msg A|dcc xdcc send #1"); // times out: the client stands still
+    stalling.poll();                             // answered once the client moves again
+    stalling.command("/msg B|dcc xdcc send #2"); // turned back on the link while not answering
+    settle(stalling);
+    EXPECT_TRUE(stalling.isAnswering());
+    EXPECT_NE(stalledLog.find("The IRC client answers again.\r\n"), std::string::npos);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return await(sim->control->Commands()).value().size() >= before.size() + 2;
+    })) << "sent: "
+        << await(sim->control->Commands()).value().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(
+        await(sim->control->Commands()).value().mid(before.size()),
+        (QStringList{QStringLiteral("/msg A|dcc xdcc send #1"), QStringLiteral("/msg B|dcc xdcc send #2")}));
+}
+
+// When the client does not say in time where its files are, its script is written and loaded at
+// the next poll that finds it answering, and the log says so.
+TEST_F(StallingClientTest, TheScriptIsWrittenAtTheNextAnsweredPollAfterTheWriterTimedOut) {
+    const auto sim = startClient();
+    MircClient& stalling = adapterWith({kPatientMs, kTimeoutMs});
+    await(sim->control->StallNext(QStringLiteral("VERSION"), kStallMs));
+    pollNow(stalling);
+    EXPECT_TRUE(stalling.isClientPresent());
+    EXPECT_NE(stalledLog.find("Packhound's script was not written"), std::string::npos);
+    // Served by the client only once its stall is over.
+    EXPECT_FALSE(await(sim->control->ScriptLoaded()).value());
+
+    stalledLog.clear();
+    pollNow(stalling);
+    EXPECT_TRUE(await(sim->control->ScriptLoaded()).value());
+    EXPECT_FALSE(stalling.scriptPath().empty());
+    EXPECT_NE(stalledLog.find("Packhound writes its script for the IRC client now that it answers.\r\n"),
+              std::string::npos)
+        << stalledLog;
+
+    stalledLog.clear();
+    const QStringList loaded = await(sim->control->Commands()).value();
+    pollNow(stalling);
+    EXPECT_EQ(await(sim->control->Commands()).value(), loaded) << "written once, not at every poll";
+}
+
+} // namespace
