@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTreeView>
 
 #include <cstdint>
@@ -20,17 +21,29 @@ Requests::Requests(Asking& asking, const CatalogueHost& host, QTreeView& tree, c
       m_getButton(getButton) {
     connect(&m_askButton, &QAbstractButton::clicked, this, &Requests::askSelected);
     connect(&m_getButton, &QAbstractButton::clicked, this, &Requests::getSelected);
-    connect(m_tree.selectionModel(), &QItemSelectionModel::selectionChanged, this, &Requests::selectionChanged);
-    // Enter on a pack that "&Get" can request does what the button does; a double-click never
-    // reaches here, as the tree keeps it for the mark.
-    connect(&m_tree, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-        if (index == selected() && m_model.packAt(index) != nullptr && m_getButton.isEnabled())
-            getSelected();
-    });
+    connect(m_tree.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Requests::selectionChanged);
+    // Enter is taken from the key itself, not from the view's "activated": a desktop with
+    // single-click activation sends that on every click, and a double-click sends it too, and
+    // neither may request a pack.
+    m_tree.installEventFilter(this);
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_chosen.reset();
         selectionChanged();
     });
+}
+
+bool Requests::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_tree && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            m_model.packAt(selected()) != nullptr && m_getButton.isEnabled()) {
+            getSelected();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QModelIndex Requests::selected() const {

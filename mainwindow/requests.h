@@ -33,6 +33,9 @@ public:
     /// A bot was asked, by hand or by the walk: asking again needs a new selection.
     void asked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void askSelected();
     void getSelected();

@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -229,8 +231,19 @@ TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) 
     EXPECT_FALSE(enabled(*window, GetId));
 }
 
-// Enter on a pack requests it as "&Get" does; on any other entry, and a double-click anywhere,
-// requests nothing.
+// A style that says what a desktop with single-click activation says.
+class SingleClickActivation final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Enter on a pack requests it as "&Get" does; on any other entry, and a click or a double-click
+// anywhere, requests nothing.
 TEST_F(RequestsTest, EnterOnAPackGetsItAndNothingElseDoes) {
     test::FakeIrcClient* client = nullptr;
     MainWindowOptions options = windowOptions();
@@ -260,6 +273,17 @@ TEST_F(RequestsTest, EnterOnAPackGetsItAndNothingElseDoes) {
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(twelve).center());
     EXPECT_EQ(client->commands.size(), 1u) << "a header, the bot and a double-click request nothing";
     EXPECT_TRUE(window.isVisible()) << "Enter does not close the window";
+
+    // A desktop that activates items on a single click (a KDE setting): a click only selects.
+    SingleClickActivation singleClick;
+    tree->setStyle(&singleClick);
+    ASSERT_TRUE(tree->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, tree));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(twelve).center());
+    EXPECT_EQ(tree->selectionModel()->selectedIndexes().value(0), twelve);
+    EXPECT_EQ(client->commands.size(), 1u) << "a single click requests nothing";
+    QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(client->commands.back(), "/pknag Zed|dcc #12 10 180") << "the keypad's Enter gets it";
+    tree->setStyle(nullptr);
 }
 
 // Clearing or loading forgets the selection without the view saying so; the buttons must follow,
