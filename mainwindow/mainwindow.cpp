@@ -196,7 +196,7 @@ void MainWindow::start() {
 
     m_settings = m_options.settingsFile.isEmpty() ? std::make_unique<Settings>()
                                                   : std::make_unique<Settings>(m_options.settingsFile);
-    const QStringList outOfRange = m_settings->load();
+    const QList<Settings::Bounded> bounded = m_settings->load();
     m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
     m_session->start(
         *m_settings, *m_host, *m_prompter,
@@ -238,15 +238,17 @@ void MainWindow::start() {
 
     if (m_options.tickMs > 0)
         m_tickTimer.start(m_options.tickMs);
+    // The ready line comes first in the log; what start-up found follows it.
+    appendLog("Packhound is ready for action!\r\n");
+    for (const Settings::Bounded& value : bounded)
+        appendLog("The stored \"" + value.key.toStdString() + "\" of " + std::to_string(value.stored) +
+                  " cannot be used as it is; " + std::to_string(value.used) + " is used instead.\r\n");
     restoreCatalogue(m_options.catalogueStore, m_session->catalogue(), *m_session);
     if (m_settings->opensLists())
         m_presenter->expandAll();
     else
         m_presenter->collapseAll();
     connect(m_sweep, &QPushButton::clicked, this, [this] { m_session->cycle().sweepNow(); });
-    appendLog("Packhound is ready for action!\r\n");
-    for (const QString& key : outOfRange)
-        appendLog("The stored \"" + key.toStdString() + "\" is out of range; its default is used.\r\n");
 
     // Centred on the screen, as the window first appears.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

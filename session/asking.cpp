@@ -16,7 +16,7 @@ namespace packhound {
 
 namespace {
 NagValues nagValues(const Settings& settings) {
-    return {settings.nagRetries, settings.nagDelayMinutes};
+    return {settings.nagRetriesInUse(), settings.nagDelayInUse()};
 }
 } // namespace
 

@@ -5,7 +5,9 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -24,10 +26,12 @@ struct Key {
     Member member;
     // The default in the form it would take in the store, so a missing key reads like a stored one.
     QLatin1StringView fallback;
-    // For the numbers the Preferences dialog edits, the range it allows.
+    // For numbers that would cause a fault outside it, the range the program can use.
     int lowest = std::numeric_limits<int>::min();
     int highest = std::numeric_limits<int>::max();
 };
+
+constexpr int kMaxInt = std::numeric_limits<int>::max();
 
 constexpr QLatin1StringView kGroup = "Preferences"_L1;
 
@@ -38,7 +42,7 @@ constexpr std::array<Key, 18> kKeys{{
     {"DDE Server"_L1, &Settings::ddeServer, "mIRC"_L1},
     {"List Command"_L1, &Settings::listCommand, "/msg %bot% xdcc list"_L1},
     {"Get Command"_L1, &Settings::getCommand, "/msg %bot% xdcc send #%pack%"_L1},
-    {"Timeout"_L1, &Settings::timeoutMinutes, "10"_L1, 0, 60},
+    {"Timeout"_L1, &Settings::timeoutMinutes, "10"_L1, 0, kMaxInt},
     {"IRC Client"_L1, &Settings::ircClient, "0"_L1},
     {"Auto Join"_L1, &Settings::autoJoin, "1"_L1},
     {"Auto Ask"_L1, &Settings::autoAsk, "0"_L1},
@@ -47,7 +51,7 @@ constexpr std::array<Key, 18> kKeys{{
     {"Auto Part"_L1, &Settings::autoPart, "1"_L1},
     {"Purge"_L1, &Settings::purge, "1"_L1},
     {"Enable Nags"_L1, &Settings::enableNags, "1"_L1},
-    {"Nag Delay"_L1, &Settings::nagDelayMinutes, "3"_L1, 1, 60},
+    {"Nag Delay"_L1, &Settings::nagDelayMinutes, "3"_L1, 1, kMaxInt / 60},
     {"Nag Retries"_L1, &Settings::nagRetries, "10"_L1, 0, 250},
     {"Part On Quit"_L1, &Settings::partOnQuit, "1"_L1},
     {"Unload On Quit"_L1, &Settings::unloadOnQuit, "1"_L1},
@@ -78,24 +82,32 @@ std::optional<int> toInt(const QString& text) {
 }
 
 // Sets one field from its stored text, or from its default when there is none or, for an integer,
-// when the text is not a 32-bit number. False when a stored number lay outside its key's range and
-// the default took its place: a hand-edited "Nag Delay=0" would re-request without pause.
-bool assign(Settings& settings, const Key& key, const std::optional<QString>& stored) {
+// when the text is not a 32-bit number.
+void assign(Settings& settings, const Key& key, const std::optional<QString>& stored) {
     const QString fallback = key.fallback;
-    bool inRange = true;
     std::visit(Overloaded{
                    [&](QStringList Settings::*list) {
                        settings.*list = Settings::splitWords(stored.value_or(fallback));
                    },
                    [&](QString Settings::*text) { settings.*text = stored.value_or(fallback); },
                    [&](int Settings::*number) {
-                       const int value = toInt(stored.value_or(fallback)).value_or(fallback.toInt());
-                       inRange = value >= key.lowest && value <= key.highest;
-                       settings.*number = inRange ? value : fallback.toInt();
+                       settings.*number = toInt(stored.value_or(fallback)).value_or(fallback.toInt());
                    },
                },
                key.member);
-    return inRange;
+}
+
+const Key& keyOf(int Settings::*member) {
+    for (const Key& key : kKeys) {
+        if (const auto* number = std::get_if<int Settings::*>(&key.member); number != nullptr && *number == member)
+            return key;
+    }
+    std::abort();
+}
+
+int inUse(const Settings& settings, int Settings::*member) {
+    const Key& key = keyOf(member);
+    return std::clamp(settings.*member, key.lowest, key.highest);
 }
 
 } // namespace
@@ -119,18 +131,35 @@ void Settings::setDefaults() {
     appliedVisual = visual;
 }
 
-QStringList Settings::load() {
+QList<Settings::Bounded> Settings::load() {
     // Another process (or the user's editor) may have changed the file since it was opened.
     m_store->sync();
     m_store->beginGroup(kGroup);
-    QStringList outOfRange;
+    QList<Bounded> bounded;
     for (const Key& key : kKeys) {
-        if (!assign(*this, key, storedText(*m_store, key.name)))
-            outOfRange.append(key.name);
+        assign(*this, key, storedText(*m_store, key.name));
+        if (const auto* number = std::get_if<int Settings::*>(&key.member)) {
+            const int stored = this->**number;
+            const int used = inUse(*this, *number);
+            if (used != stored)
+                bounded.append({key.name, stored, used});
+        }
     }
     m_store->endGroup();
     appliedVisual = visual;
-    return outOfRange;
+    return bounded;
+}
+
+int Settings::timeoutInUse() const {
+    return inUse(*this, &Settings::timeoutMinutes);
+}
+
+int Settings::nagDelayInUse() const {
+    return inUse(*this, &Settings::nagDelayMinutes);
+}
+
+int Settings::nagRetriesInUse() const {
+    return inUse(*this, &Settings::nagRetries);
 }
 
 void Settings::save() {

@@ -23,11 +23,19 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    /// Reads every key; a missing key, an integer that is not one, or a number outside the range the
-    /// Preferences dialog allows ("Timeout" 0 to 60, "Nag Delay" 1 to 60, "Nag Retries" 0 to 250)
-    /// yields its default. Returns the names of the keys whose stored number was out of range.
+    /// A stored number the program cannot use as it is, and the number it uses in its place.
+    struct Bounded {
+        QString key;
+        int stored;
+        int used;
+        bool operator==(const Bounded&) const = default;
+    };
+
+    /// Reads every key; a missing key or an integer that is not one yields its default. Numbers
+    /// stay as stored, also outside the ranges the Preferences dialog allows. Returns those the
+    /// program bounds where it uses them (see the *InUse accessors), so that it can say so once.
     /// Afterwards appliedVisual equals visual.
-    QStringList load();
+    QList<Bounded> load();
     /// Writes every key, then runs the icon reload if visual differs from appliedVisual.
     void save();
     /// What save runs when the tree's icon set has to follow a new visual; the owner of the tree sets
@@ -76,6 +84,15 @@ public:
     bool nags() const { return enableNags != 0; }
     bool partsOnQuit() const { return partOnQuit == 1; }
     bool unloadsOnQuit() const { return unloadOnQuit == 1; }
+
+    // The numbers as the program uses them: a stored value that would cause a fault is bounded
+    // here, and only here, so the user's value stays in the store. A negative time-out would end
+    // listening at once; a nag delay of 0 would re-request without pause, and one past the range
+    // of seconds would overflow; negative retries mean no nag, and more than 250 are refused by
+    // the client-side script.
+    int timeoutInUse() const;
+    int nagDelayInUse() const;
+    int nagRetriesInUse() const;
 
 private:
     void setDefaults();

@@ -121,7 +121,7 @@ TEST_F(CatalogueStoreTest, AtStartTheKeptBotsComeBackByLoadsRulesAndTheLogSaysHo
         }
         const auto window = startWindow();
         EXPECT_EQ(nicks(*window), c.nicks);
-        EXPECT_EQ(window->log().text(), c.logged + kReady);
+        EXPECT_EQ(window->log().text(), kReady + c.logged) << "the ready line comes first";
         EXPECT_EQ(contents(catalogueStore), c.file.value_or("(missing)")) << "the start only reads";
     }
 }
@@ -157,7 +157,7 @@ TEST_F(CatalogueStoreTest, ExitKeepsTheCatalogueAndTheNextStartBringsItBack) {
                                                         {-1, "^- the first file"},
                                                         {-3, "Total Offered: 1 MB"}}));
     EXPECT_EQ(again->log().text(),
-              std::string("Restored 2 bots from the catalogue kept at the last exit.\r\n") + kReady);
+              std::string(kReady) + "Restored 2 bots from the catalogue kept at the last exit.\r\n");
 }
 
 TEST_F(CatalogueStoreTest, ABrokenFileIsMovedAsideAndTheCatalogueStartsEmpty) {
@@ -188,7 +188,7 @@ TEST_F(CatalogueStoreTest, ABrokenFileIsMovedAsideAndTheCatalogueStartsEmpty) {
 
         const auto window = startWindow();
         EXPECT_TRUE(window->catalogue().bots().empty());
-        EXPECT_EQ(window->log().text(), message(aside) + kReady);
+        EXPECT_EQ(window->log().text(), kReady + message(aside));
         EXPECT_EQ(QFileInfo(aside).isDir(), c.bytes.isEmpty());
         if (!c.bytes.isEmpty()) {
             EXPECT_EQ(contents(aside), c.bytes);
@@ -209,7 +209,7 @@ TEST_F(CatalogueStoreTest, ABrokenFileIsMovedAsideAndTheCatalogueStartsEmpty) {
     ASSERT_NO_FATAL_FAILURE(write(catalogueStore, "still no list\n"));
     const auto window = startWindow();
     const QString second = catalogueStore + QStringLiteral(".broken-2");
-    EXPECT_EQ(window->log().text(), message(second) + kReady);
+    EXPECT_EQ(window->log().text(), kReady + message(second));
     EXPECT_EQ(contents(second), "still no list\n");
     EXPECT_TRUE(QFileInfo(aside).isDir());
 }

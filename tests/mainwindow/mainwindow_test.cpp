@@ -119,15 +119,25 @@ TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
     EXPECT_EQ(control(*again, 1000)->width(), control(*again, 1061)->width()) << "the layout followed";
 }
 
-TEST_F(MainWindowTest, AStoredNumberOutOfRangeIsNamedInTheLogAndItsDefaultUsed) {
+// A hand-set number stays the user's: outside the dialog's range it is kept, used and written back
+// as it is, and only a value that would cause a fault is bounded where it is used, said once.
+TEST_F(MainWindowTest, AStoredNumberIsKeptAndBoundedOnlyWhereItWouldCauseAFault) {
+    store(QStringLiteral("Timeout"), 90);
     store(QStringLiteral("Nag Delay"), 0);
-    store(QStringLiteral("Timeout"), -5);
+    store(QStringLiteral("Nag Retries"), -1);
     const auto window = startWindow();
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n"
-                                    "The stored \"Timeout\" is out of range; its default is used.\r\n"
-                                    "The stored \"Nag Delay\" is out of range; its default is used.\r\n");
-    EXPECT_EQ(window->settings().nagDelayMinutes, 3);
-    EXPECT_EQ(window->settings().timeoutMinutes, 10);
+                                    "The stored \"Nag Delay\" of 0 cannot be used as it is; 1 is used instead.\r\n"
+                                    "The stored \"Nag Retries\" of -1 cannot be used as it is; 0 is used instead.\r\n");
+    EXPECT_EQ(window->settings().timeoutMinutes, 90);
+    EXPECT_EQ(window->settings().timeoutInUse(), 90);
+    EXPECT_EQ(window->settings().nagDelayMinutes, 0);
+    EXPECT_EQ(window->settings().nagDelayInUse(), 1);
+
+    window->settings().save();
+    const QSettings file(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("Preferences/Timeout")).toInt(), 90) << "the user's value is not lost";
+    EXPECT_EQ(file.value(QStringLiteral("Preferences/Nag Delay")).toInt(), 0);
 }
 
 TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {

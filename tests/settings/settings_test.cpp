@@ -181,11 +181,9 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
     EXPECT_EQ(found, keys);
     EXPECT_TRUE(readConf().contains("\nTimeout=2147483647\n")) << "integers are stored as plain numbers";
 
-    // The file keeps any 32-bit number; those outside the dialog's ranges read back as defaults.
+    // The file keeps any 32-bit number, and reads it back as it is; only the unusable delay is named.
     Settings back(copy);
-    EXPECT_EQ(back.load(), (QStringList{u"Timeout"_s, u"Nag Delay"_s}));
-    written.timeoutMinutes = 10;
-    written.nagDelayMinutes = 3;
+    EXPECT_EQ(back.load(), (QList<Settings::Bounded>{{u"Nag Delay"_s, INT_MIN, 1}}));
     EXPECT_EQ(fields(back), fields(written));
     EXPECT_EQ(back.appliedVisual, 1);
 }
@@ -241,35 +239,46 @@ TEST_F(SettingsTest, AChangedVisualIsAppliedEvenWithoutAReloadCallback) {
     EXPECT_EQ(s.appliedVisual, 1);
 }
 
-// A hand-edited number outside the range the Preferences dialog allows would make the program
-// misbehave ("Nag Delay=0" re-requests without pause, "Timeout=-5" parts at once): it reads as the
-// key's default and is named, so the window can say so. Numbers the dialog has no range for, and
-// on/off choices, are kept as stored.
-TEST_F(SettingsTest, NumbersOutsideTheDialogRangesReadAsDefaultsAndAreNamed) {
+// A hand-edited number is the user's and stays as stored, inside the dialog's ranges or not. Only
+// where a value would make the program misbehave ("Nag Delay=0" re-requests without pause,
+// "Timeout=-5" parts at once, a delay past the seconds an int holds overflows) is it bounded where
+// it is used, and named with the number used, so the window can say so.
+TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) {
+    using Bounded = Settings::Bounded;
     struct Case {
         QByteArray lines;
-        QStringList named;
+        QList<Bounded> bounded;
         QList<std::pair<int, QVariant>> changed; // index in the field list, value read
+        int timeout, nagDelay, nagRetries;       // as used
     } cases[] = {
         {"Timeout=61\nNag%20Delay=0\nNag%20Retries=-1\n",
-         {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s},
-         {}},
+         {{u"Nag Delay"_s, 0, 1}, {u"Nag Retries"_s, -1, 0}},
+         {{5, 61}, {14, 0}, {15, -1}},
+         61, 1, 0},
         {"Timeout=-5\nNag%20Delay=61\nNag%20Retries=251\n",
-         {u"Timeout"_s, u"Nag Delay"_s, u"Nag Retries"_s},
-         {}},
-        {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}},
-        {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}},
-        {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}},
+         {{u"Timeout"_s, -5, 0}, {u"Nag Retries"_s, 251, 250}},
+         {{5, -5}, {14, 61}, {15, 251}},
+         0, 61, 250},
+        {"Nag%20Delay=2147483647\n",
+         {{u"Nag Delay"_s, 2147483647, 2147483647 / 60}},
+         {{14, 2147483647}},
+         10, 2147483647 / 60, 10},
+        {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}, 0, 1, 0},
+        {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}, 60, 60, 250},
+        {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}, 10, 3, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.toStdString());
         writeConf("[Preferences]\n" + c.lines);
         Settings s(path());
-        EXPECT_EQ(s.load(), c.named);
+        EXPECT_EQ(s.load(), c.bounded);
         QVariantList expected = kDefaults;
         for (const auto& [index, value] : c.changed)
             expected[index] = value;
         EXPECT_EQ(fields(s), expected);
+        EXPECT_EQ(s.timeoutInUse(), c.timeout);
+        EXPECT_EQ(s.nagDelayInUse(), c.nagDelay);
+        EXPECT_EQ(s.nagRetriesInUse(), c.nagRetries);
     }
 }
 
