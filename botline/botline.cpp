@@ -101,8 +101,15 @@ void clean(std::string_view raw, CleanLine& out) {
             i = j - 1;
             continue;
         }
+        // A TAB, and the no-break space that French typography puts before colons and inside
+        // quotes (dinoex's fr.txt), are spaces here.
         if (c == '\t') {
             text.push_back(' ');
+            continue;
+        }
+        if (c == 0xc2 && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) == 0xa0) {
+            text.push_back(' ');
+            ++i;
             continue;
         }
         if (c < 0x20 || c == 0x7f)
@@ -173,6 +180,7 @@ struct Token {
     Tok type = Tok::Literal;
     Field field = Field::Skip;
     std::string literal;       // lowered; for Literal only
+    std::string exact;         // as the pattern writes it
     std::size_t minLength = 0; // for Text
 };
 
@@ -235,7 +243,7 @@ Format compile(const KnownText& known) {
             // A misspelt placeholder is a fault in the table, never in a bot's line.
             if (found == kPlaceholders.end())
                 std::abort();
-            format.tokens.push_back({found->type, found->field, {}, found->minLength});
+            format.tokens.push_back({found->type, found->field, {}, {}, found->minLength});
             i = close + 1;
             continue;
         }
@@ -243,9 +251,11 @@ Format compile(const KnownText& known) {
         Token literal;
         // Runs of spaces in a pattern are one space, which matches any run of them.
         for (char c : pattern.substr(i, next - i)) {
-            if (c != ' ' || literal.literal.empty() || literal.literal.back() != ' ')
-                literal.literal.push_back(lowerAscii(c));
+            if (c != ' ' || literal.exact.empty() || literal.exact.back() != ' ')
+                literal.exact.push_back(c);
         }
+        literal.literal = literal.exact;
+        std::transform(literal.literal.begin(), literal.literal.end(), literal.literal.begin(), lowerAscii);
         format.tokens.push_back(std::move(literal));
         i = next;
     }
@@ -306,23 +316,25 @@ struct Captures {
 class Matcher {
 public:
     Matcher(const Format& format, const CleanLine& line, Captures& captures)
-        : m_tokens(format.tokens), m_text(line.text), m_lower(line.lower), m_lead(line.lead),
-          m_captures(captures) {}
+        : m_tokens(format.tokens), m_text(line.text), m_lower(line.lower),
+          m_exactCase(format.text->exactCase), m_lead(line.lead), m_captures(captures) {}
 
     bool run() { return from(0, 0); }
 
 private:
     // A literal at pos, its spaces matching any run of spaces; the end of it, or npos.
-    std::size_t literalAt(const std::string& literal, std::size_t pos) const {
+    std::size_t literalAt(const Token& token, std::size_t pos) const {
+        const std::string& literal = m_exactCase ? token.exact : token.literal;
+        const std::string& text = m_exactCase ? m_text : m_lower;
         for (std::size_t i = 0; i < literal.size(); ++i) {
             if (literal[i] == ' ') {
-                if (pos >= m_lower.size() || m_lower[pos] != ' ')
+                if (pos >= text.size() || text[pos] != ' ')
                     return std::string::npos;
-                while (pos < m_lower.size() && m_lower[pos] == ' ')
+                while (pos < text.size() && text[pos] == ' ')
                     ++pos;
                 continue;
             }
-            if (pos >= m_lower.size() || m_lower[pos] != literal[i])
+            if (pos >= text.size() || text[pos] != literal[i])
                 return std::string::npos;
             ++pos;
         }
@@ -336,7 +348,7 @@ private:
             return next.type == Tok::Text && next.minLength == 0;
         switch (next.type) {
         case Tok::Literal:
-            return m_lower[pos] == next.literal.front();
+            return m_exactCase ? m_text[pos] == next.exact.front() : m_lower[pos] == next.literal.front();
         case Tok::Number:
         case Tok::Duration:
             return isDigit(m_text[pos]);
@@ -353,7 +365,7 @@ private:
             const Token& token = m_tokens[ti];
             switch (token.type) {
             case Tok::Literal:
-                pos = literalAt(token.literal, pos);
+                pos = literalAt(token, pos);
                 if (pos == std::string::npos)
                     return false;
                 break;
@@ -467,6 +479,7 @@ private:
     const std::vector<Token>& m_tokens;
     const std::string& m_text;
     const std::string& m_lower;
+    bool m_exactCase;
     std::size_t m_lead;
     Captures& m_captures;
 };

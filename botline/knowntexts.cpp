@@ -345,9 +345,10 @@ constexpr std::array kTexts = {
     KnownText{K::Found, "XDCC SERVER - {*} - /MSG {bot} XDCC SEND x - {_} #{pack}:{name},{bytes}"},
 
     // A new pack announced: proffer's "[added] file - /msg bot xdcc send #5", then dinoex's
-    // "added [1.2G] file /MSG bot XDCC SEND 5", each with its first words in bold.
-    KnownText{K::Added, "{lead} {announce} - /msg {bot} xdcc send #{pack}"},
-    KnownText{K::Added, "{lead} {announce} /MSG {bot} XDCC SEND {pack}"},
+    // "added [1.2G] file /MSG bot XDCC SEND 5", each with its first words in bold and its command
+    // in the program's own letters, which tells it from someone telling others how to ask.
+    KnownText{K::Added, "{lead} {announce} - /msg {bot} xdcc send #{pack}", {}, {}, true},
+    KnownText{K::Added, "{lead} {announce} /MSG {bot} XDCC SEND {pack}", {}, {}, true},
 };
 
 } // namespace

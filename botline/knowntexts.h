@@ -30,6 +30,9 @@ struct KnownText {
     std::optional<Refusal> refusal = std::nullopt;
     /// Seconds to wait that the words say without a number ("try again tomorrow").
     std::optional<std::uint64_t> wait = std::nullopt;
+    /// Letters match only in the pattern's own case: for texts a program always writes alike and
+    /// people write otherwise.
+    bool exactCase = false;
 };
 
 /// Every text known, in the order they are tried: a line is read by the first that matches.
