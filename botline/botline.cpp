@@ -184,11 +184,36 @@ struct Token {
     std::size_t minLength = 0; // for Text
 };
 
+// Which pairs of neighbouring bytes a line holds, hashed into a few bits: whether a word can be
+// in the line at all, asked before searching for it.
+class BytePairs {
+public:
+    static std::size_t slot(char a, char b) {
+        return (static_cast<unsigned char>(a) * 31u + static_cast<unsigned char>(b)) % kSlots;
+    }
+    void fill(std::string_view text) {
+        m_bits.fill(0);
+        for (std::size_t i = 1; i < text.size(); ++i)
+            set(slot(text[i - 1], text[i]));
+    }
+    void set(std::size_t at) { m_bits[at / 64] |= std::uint64_t{1} << (at % 64); }
+    bool has(std::size_t at) const { return (m_bits[at / 64] >> (at % 64)) & 1u; }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    std::array<std::uint64_t, kSlots / 64> m_bits{};
+};
+
 struct Format {
     const KnownText* text = nullptr;
     std::vector<Token> tokens;
-    char first = 0;       // the lowered byte a line must start with, when the pattern starts with one
-    std::string required; // a lowered word every matching line holds, to skip the rest quickly
+    // For a pattern that starts with words: the lowered byte a line must start with, and the
+    // first byte of its second word (0 when it has none).
+    char first = 0;
+    char second = 0;
+    // For one that does not: a lowered word every matching line holds, and its byte pairs.
+    std::string required;
+    std::vector<std::size_t> requiredPairs;
 };
 
 struct Placeholder {
@@ -262,6 +287,9 @@ Format compile(const KnownText& known) {
     const Token& head = format.tokens.front();
     if (head.type == Tok::Literal) {
         format.first = head.literal.front();
+        const std::size_t space = head.literal.find(' ');
+        if (space != std::string::npos && space + 1 < head.literal.size())
+            format.second = head.literal[space + 1];
     } else {
         for (const Token& token : format.tokens) {
             if (token.type != Tok::Literal)
@@ -270,20 +298,37 @@ Format compile(const KnownText& known) {
             if (literal.empty())
                 continue;
             format.required = std::string(literal.substr(0, literal.find(' ')));
+            for (std::size_t k = 1; k < format.required.size(); ++k)
+                format.requiredPairs.push_back(BytePairs::slot(format.required[k - 1], format.required[k]));
             break;
         }
     }
     return format;
 }
 
-const std::vector<Format>& formats() {
-    static const std::vector<Format> compiled = [] {
-        std::vector<Format> all;
-        for (const KnownText& known : knownTexts())
-            all.push_back(compile(known));
-        return all;
+// The known texts, and which to try for a line: those that start with the line's first byte, and
+// those that start with no word, each list in the order of the texts.
+struct KnownFormats {
+    std::vector<Format> all;
+    std::array<std::vector<std::uint16_t>, 256> byFirst;
+    std::vector<std::uint16_t> floating;
+};
+
+const KnownFormats& knownFormats() {
+    static const KnownFormats known = [] {
+        KnownFormats built;
+        for (const KnownText& text : knownTexts()) {
+            const auto at = static_cast<std::uint16_t>(built.all.size());
+            built.all.push_back(compile(text));
+            const Format& format = built.all.back();
+            if (format.first != 0)
+                built.byFirst[static_cast<unsigned char>(format.first)].push_back(at);
+            else
+                built.floating.push_back(at);
+        }
+        return built;
     }();
-    return compiled;
+    return known;
 }
 
 // ---- Matching --------------------------------------------------------------------------------
@@ -844,13 +889,34 @@ BotLine parseBotLine(std::string_view raw) {
     clean(raw, line);
     if (line.text.empty())
         return {};
+    const KnownFormats& known = knownFormats();
+    // The first byte of the line's second word, for the texts that start with two words.
+    const std::size_t firstSpace = line.lower.find(' ');
+    const std::size_t secondWord = line.lower.find_first_not_of(' ', firstSpace);
+    const char second = secondWord == std::string::npos ? '\0' : line.lower[secondWord];
+    thread_local BytePairs pairs;
+    bool pairsFilled = false;
+
     Captures captures;
-    for (const Format& format : formats()) {
-        if (format.first != 0) {
-            if (line.lower.front() != format.first)
+    const auto& starting = known.byFirst[static_cast<unsigned char>(line.lower.front())];
+    const auto& floating = known.floating;
+    std::size_t s = 0;
+    std::size_t f = 0;
+    while (s < starting.size() || f < floating.size()) {
+        const bool takeStarting = f == floating.size() || (s < starting.size() && starting[s] < floating[f]);
+        const Format& format = known.all[takeStarting ? starting[s++] : floating[f++]];
+        if (takeStarting) {
+            if (format.second != 0 && format.second != second)
                 continue;
-        } else if (!format.required.empty() && line.lower.find(format.required) == std::string::npos) {
-            continue;
+        } else if (!format.required.empty()) {
+            if (!pairsFilled) {
+                pairs.fill(line.lower);
+                pairsFilled = true;
+            }
+            if (!std::all_of(format.requiredPairs.begin(), format.requiredPairs.end(),
+                             [](std::size_t at) { return pairs.has(at); }) ||
+                line.lower.find(format.required) == std::string::npos)
+                continue;
         }
         captures.reset();
         if (!Matcher(format, line, captures).run())
