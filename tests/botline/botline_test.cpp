@@ -31,7 +31,8 @@ void expectEach(std::span<const LineCase> cases) {
 
 // iroffer 1.4.b03 as Debian ships it, run by scripts/local-network with one bot, one slot and one
 // queue place: what it sent to three users of one host (tests/catalogue/fixtures/bot-exchanges.txt
-// holds the whole exchange). Then texts of the same binary that the local network does not provoke.
+// holds the whole exchange), and to one that asked for XDCC INFO, took a pack and searched. Then
+// texts of the same binary that the local network does not provoke.
 TEST(BotLineIroffer, ReadsWhatTheLocalNetworksIrofferSends) {
     constexpr LineCase cases[] = {
         {"local iroffer", "header", "\x02**\x02 3 packs \x02**\x02  1 of 1 slot open",
@@ -67,8 +68,22 @@ TEST(BotLineIroffer, ReadsWhatTheLocalNetworksIrofferSends) {
          "pending\twait=150"},
         {"local iroffer", "unknown pack", "** Invalid Pack Number, Try Again",
          "refused\treason=no-such-pack"},
-        {"iroffer 1.4 binary", "done", "** Transfer Completed (7 KB, 0.012 sec, 583.3 KB/sec)",
-         "completed\tbytes=7168"},
+        {"local iroffer", "info", "Pack Info for Pack #1:", "info\tpack=1"},
+        {"local iroffer", "info", " Filename       alpha-data.bin", "info\tname=alpha-data.bin"},
+        {"local iroffer", "info", " Filesize       7168 [  7KB]", "info\tbytes=7168"},
+        {"local iroffer", "info", " Last Modified  2026-12-17-07:11:12", "info"},
+        {"local iroffer", "info", " Gets           0", "info\tgets=0"},
+        {"local iroffer", "info", " md5sum         7b441f115f18f3330ac6fdc501c28ab1",
+         "info\tmd5=7b441f115f18f3330ac6fdc501c28ab1"},
+        {"local iroffer", "done",
+         "** Transfer Completed (7 KB, 0.001 sec, 7000.0 KB/sec, md5sum: 7b441f115f18f3330ac6fdc501c28ab1)",
+         "completed\tbytes=7168\tmd5=7b441f115f18f3330ac6fdc501c28ab1"},
+        {"local iroffer", "search", "Searching for \"alpha\"...", "none"},
+        {"local iroffer", "search hit", " - Pack #1 matches, \"alpha-data.bin\"",
+         "found\tpack=1\tname=alpha-data.bin"},
+        {"local iroffer", "search hit", " - Pack #3 matches, \"alpha-readme.txt\"",
+         "found\tpack=3\tname=alpha-readme.txt"},
+        {"local iroffer", "remove when not queued", "You Don't Appear To Be In A Queue", "none"},
         {"iroffer 1.4 binary", "timeout", "** Closing Connection: DCC Timeout (180 Sec Timeout)",
          "closed\treason=DCC Timeout (180 Sec Timeout)"},
         {"iroffer 1.4 binary", "shutdown", "** Shutting Down. Closing Connection. (Resume Supported)",
@@ -87,9 +102,6 @@ TEST(BotLineIroffer, ReadsWhatTheLocalNetworksIrofferSends) {
         {"iroffer 1.4 binary", "queue reminder",
          "Queued 0h12m for \"alpha-data.bin\", in position 2 of 4. 0h30m or 7KB remaining.",
          "queued\tposition=2\tof=4\tname=alpha-data.bin"},
-        {"iroffer 1.4 binary", "search", "Searching for \"alpha\"...", "none"},
-        {"iroffer 1.4 binary", "search hit", " - Pack #1 matches, \"alpha-data.bin\"",
-         "found\tpack=1\tname=alpha-data.bin"},
     };
     expectEach(cases);
 }
