@@ -1020,8 +1020,8 @@ std::string formatBotLine(const BotLine& line) {
     default:
         break;
     }
-    // Offer, sending, found and added carry pack, gets, bytes, name in the order pack first and
-    // then gets, bytes, name (offer) or name, bytes (the others).
+    // An offer gives its size before its name, as its line does; sending, found and added give
+    // the name first.
     number(PackBit, "pack", line.pack);
     number(GetsBit, "gets", line.gets);
     if (line.kind == BotLineKind::Offer) {

@@ -65,6 +65,7 @@ constexpr std::array kTexts = {
                           "che ha grandezza {bytes}{*}"},
     KnownText{K::Sending, "** Size #{pack} paketi gönderiliyor (\"{name}\"), boyutu {bytes}{*}"},
     KnownText{K::Sending, "** Size kuyruktaki #{pack} (\"{name}\") paketi gönderiliyor, boyutu {bytes}{*}"},
+    KnownText{K::Sending, "** Sending You Your Queued Pack Which Is {bytes}{*}"}, // iroffer 1.4
     // dinoex, a pack sent on a trigger word.
     KnownText{K::Sending, "** Sending You {name} by DCC"},
     KnownText{K::Sending, "** Sende dir {name} per DCC"},

@@ -68,6 +68,8 @@ TEST(BotLineIroffer, ReadsWhatTheLocalNetworksIrofferSends) {
          "pending\twait=150"},
         {"local iroffer", "unknown pack", "** Invalid Pack Number, Try Again",
          "refused\treason=no-such-pack"},
+        {"local iroffer", "queued get sent",
+         "** Sending You Your Queued Pack Which Is 3KB. (Resume Supported)", "sending\tbytes=3072"},
         {"local iroffer", "info", "Pack Info for Pack #1:", "info\tpack=1"},
         {"local iroffer", "info", " Filename       alpha-data.bin", "info\tname=alpha-data.bin"},
         {"local iroffer", "info", " Filesize       7168 [  7KB]", "info\tbytes=7168"},
