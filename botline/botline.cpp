@@ -47,6 +47,8 @@ struct CleanLine {
     std::string lower; // the same with A-Z lowered, for matching
     // How much of text the bold words at its start take ("added", or "[added]"); 0 without.
     std::size_t lead = 0;
+    // Whether the line started with a space.
+    bool indented = false;
 };
 
 // IRC's formatting codes: bold 02, colour 03 (up to two digits, then perhaps a comma and up to two
@@ -125,6 +127,7 @@ void clean(std::string_view raw, CleanLine& out) {
     std::size_t end = text.size();
     while (end > start && text[end - 1] == ' ')
         --end;
+    out.indented = start > 0;
     out.lead = 0;
     if (start == 0 && leadEnd != std::string::npos && leadEnd > leadStart && leadEnd <= end) {
         std::size_t leadLength = leadEnd;
@@ -918,6 +921,8 @@ BotLine parseBotLine(std::string_view raw) {
                 line.lower.find(format.required) == std::string::npos)
                 continue;
         }
+        if (format.text->indented && !line.indented)
+            continue;
         captures.reset();
         if (!Matcher(format, line, captures).run())
             continue;

@@ -11,6 +11,11 @@ using R = Refusal;
 
 constexpr std::uint64_t kADay = 24 * 60 * 60;
 
+// A detail line of XDCC INFO: "Filename", "Gets" and the like, after a space.
+constexpr KnownText detail(std::string_view pattern) {
+    return {K::Info, pattern, {}, {}, false, true};
+}
+
 // Where each text comes from:
 //   iroffer 1.4    iroffer as Debian ships it (package iroffer 1.4.b03): the texts in its binary
 //                  and what it sent on a local network.
@@ -321,34 +326,34 @@ constexpr std::array kTexts = {
     KnownText{K::Info, "Information du paquet #{pack} :"},
     KnownText{K::Info, "Informazioni per il Pack #{pack}:"},
     KnownText{K::Info, "Paket #{pack} için Paket Bilgisi:"},
-    KnownText{K::Info, "Filename {name}"},
-    KnownText{K::Info, "Nom du fichier : {name}"},
-    KnownText{K::Info, "NomeFile {name}"},
-    KnownText{K::Info, "Dosya ismi {name}"},
-    KnownText{K::Info, "Filesize {exactbytes} [{*}]"},
-    KnownText{K::Info, "Taille : {exactbytes} [{*}]"},
-    KnownText{K::Info, "GrandezzaFile {exactbytes} [{*}]"},
-    KnownText{K::Info, "Dosya boyutu {exactbytes} [{*}]"},
-    KnownText{K::Info, "Description {*}"},
-    KnownText{K::Info, "Description : {*}"},
-    KnownText{K::Info, "Descrizione {*}"},
-    KnownText{K::Info, "Açıklama {*}"},
-    KnownText{K::Info, "Sendname {*}"},
-    KnownText{K::Info, "Nom envoyé : {*}"},
-    KnownText{K::Info, "NomeInvio {*}"},
-    KnownText{K::Info, "Gönderi ismi {*}"},
-    KnownText{K::Info, "Last Modified {*}"},
-    KnownText{K::Info, "Dernière modification : {*}"},
-    KnownText{K::Info, "Ultima Modifica {*}"},
-    KnownText{K::Info, "Son değiştirilme {*}"},
-    KnownText{K::Info, "Gets {gets}"},
-    KnownText{K::Info, "Envois : {gets}"},
-    KnownText{K::Info, "Presi {gets}"},
-    KnownText{K::Info, "Göndermeler {gets}"},
-    KnownText{K::Info, "md5sum {md5}"},
-    KnownText{K::Info, "md5sum : {md5}"},
-    KnownText{K::Info, "crc32 {crc32}"},
-    KnownText{K::Info, "CRC32 : {crc32}"},
+    detail("Filename {name}"),
+    detail("Nom du fichier : {name}"),
+    detail("NomeFile {name}"),
+    detail("Dosya ismi {name}"),
+    detail("Filesize {exactbytes} [{*}]"),
+    detail("Taille : {exactbytes} [{*}]"),
+    detail("GrandezzaFile {exactbytes} [{*}]"),
+    detail("Dosya boyutu {exactbytes} [{*}]"),
+    detail("Description {*}"),
+    detail("Description : {*}"),
+    detail("Descrizione {*}"),
+    detail("Açıklama {*}"),
+    detail("Sendname {*}"),
+    detail("Nom envoyé : {*}"),
+    detail("NomeInvio {*}"),
+    detail("Gönderi ismi {*}"),
+    detail("Last Modified {*}"),
+    detail("Dernière modification : {*}"),
+    detail("Ultima Modifica {*}"),
+    detail("Son değiştirilme {*}"),
+    detail("Gets {gets}"),
+    detail("Envois : {gets}"),
+    detail("Presi {gets}"),
+    detail("Göndermeler {gets}"),
+    detail("md5sum {md5}"),
+    detail("md5sum : {md5}"),
+    detail("crc32 {crc32}"),
+    detail("CRC32 : {crc32}"),
 
     // Search hits: dinoex's XDCC SEARCH, and its answer to a channel's "@find" with one hit.
     KnownText{K::Found, "- Pack #{pack} matches, \"{name}\""},

@@ -33,6 +33,8 @@ struct KnownText {
     /// Letters match only in the pattern's own case: for texts a program always writes alike and
     /// people write otherwise.
     bool exactCase = false;
+    /// The line starts with a space, as the detail lines of XDCC INFO do and people's lines do not.
+    bool indented = false;
 };
 
 /// Every text known, in the order they are tried: a line is read by the first that matches.

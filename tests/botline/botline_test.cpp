@@ -701,6 +701,8 @@ TEST(BotLineCare, LinesThatAreNoReplyAreNone) {
         {"greeting", "sending in other words", "Sending lists on request only", "none"},
         {"chat", "a queue mentioned", "is the queue moving? I'm in position 3", "none"},
         {"chat", "a queue phrase inside chat", "he said Added you to the main queue yesterday", "none"},
+        {"chat", "words that start a detail of XDCC INFO", "Description of the film, anyone?", "none"},
+        {"chat", "words that start a detail of XDCC INFO", "Gets 12", "none"},
         {"chat", "a pack number", "#1 is the best pack", "none"},
         {"chat", "a request retold", "type /msg Bot xdcc send 5 to get it", "none"},
         {"chat", "a request retold in bold", "\x02hey\x02 type /msg Bot xdcc send 5", "none"},
