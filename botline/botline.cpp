@@ -8,6 +8,7 @@
 
 #include "botline/botline.h"
 
+#include "botline/asciichars.h"
 #include "botline/knowntexts.h"
 #include "botline/printedsize.h"
 
@@ -21,16 +22,6 @@ namespace packhound {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isHex(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -77,11 +68,11 @@ void clean(std::string_view raw, CleanLine& out) {
         }
         if (c == 0x03) {
             std::size_t j = i + 1;
-            for (int n = 0; n < 2 && j < raw.size() && isDigit(raw[j]); ++n)
+            for (int n = 0; n < 2 && j < raw.size() && isAsciiDigit(raw[j]); ++n)
                 ++j;
-            if (j > i + 1 && j + 1 < raw.size() && raw[j] == ',' && isDigit(raw[j + 1])) {
+            if (j > i + 1 && j + 1 < raw.size() && raw[j] == ',' && isAsciiDigit(raw[j + 1])) {
                 ++j;
-                for (int n = 0; n < 2 && j < raw.size() && isDigit(raw[j]); ++n)
+                for (int n = 0; n < 2 && j < raw.size() && isAsciiDigit(raw[j]); ++n)
                     ++j;
             }
             i = j - 1;
@@ -93,7 +84,7 @@ void clean(std::string_view raw, CleanLine& out) {
                 if (at + 6 > raw.size())
                     return false;
                 return std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(at),
-                                   raw.begin() + static_cast<std::ptrdiff_t>(at + 6), isHex);
+                                   raw.begin() + static_cast<std::ptrdiff_t>(at + 6), isAsciiHex);
             };
             if (sixHex(j)) {
                 j += 6;
@@ -137,7 +128,7 @@ void clean(std::string_view raw, CleanLine& out) {
         const auto* first = text.data() + leadStart;
         const auto* last = text.data() + leadEnd;
         if (std::any_of(first, last, [](char ch) {
-                return isDigit(ch) || (lowerAscii(ch) >= 'a' && lowerAscii(ch) <= 'z');
+                return isAsciiDigit(ch) || (lowerAscii(ch) >= 'a' && lowerAscii(ch) <= 'z');
             }))
             out.lead = leadLength;
     }
@@ -399,10 +390,10 @@ private:
             return m_exactCase ? m_text[pos] == next.exact.front() : m_lower[pos] == next.literal.front();
         case Tok::Number:
         case Tok::Duration:
-            return isDigit(m_text[pos]);
+            return isAsciiDigit(m_text[pos]);
         case Tok::Md5:
         case Tok::Crc32:
-            return isHex(m_text[pos]);
+            return isAsciiHex(m_text[pos]);
         default:
             return true;
         }
@@ -420,7 +411,7 @@ private:
             case Tok::Number: {
                 std::uint64_t value = 0;
                 std::size_t digits = 0;
-                while (pos < m_text.size() && isDigit(m_text[pos])) {
+                while (pos < m_text.size() && isAsciiDigit(m_text[pos])) {
                     if (++digits > 15)
                         return false;
                     value = value * 10 + static_cast<std::uint64_t>(m_text[pos] - '0');
@@ -454,10 +445,10 @@ private:
                 if (pos + length > m_text.size())
                     return false;
                 for (std::size_t i = pos; i < pos + length; ++i) {
-                    if (!isHex(m_text[i]))
+                    if (!isAsciiHex(m_text[i]))
                         return false;
                 }
-                if (pos + length < m_text.size() && isHex(m_text[pos + length]))
+                if (pos + length < m_text.size() && isAsciiHex(m_text[pos + length]))
                     return false;
                 m_captures.put(token.field, std::string_view(m_text).substr(pos, length));
                 pos += length;
@@ -467,10 +458,10 @@ private:
                 // "%i%c%i%c": minutes and seconds, or hours and minutes.
                 std::uint64_t total = 0;
                 int parts = 0;
-                while (parts < 2 && pos < m_text.size() && isDigit(m_text[pos])) {
+                while (parts < 2 && pos < m_text.size() && isAsciiDigit(m_text[pos])) {
                     std::uint64_t value = 0;
                     std::size_t digits = 0;
-                    while (pos < m_text.size() && isDigit(m_text[pos]) && digits < 9) {
+                    while (pos < m_text.size() && isAsciiDigit(m_text[pos]) && digits < 9) {
                         value = value * 10 + static_cast<std::uint64_t>(m_text[pos] - '0');
                         ++pos;
                         ++digits;
@@ -557,7 +548,7 @@ std::optional<std::string> leadingDate(std::string_view& text) {
     if (text.size() < shape.size())
         return std::nullopt;
     for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (shape[i] == 'd' ? !isDigit(text[i]) : text[i] != shape[i])
+        if (shape[i] == 'd' ? !isAsciiDigit(text[i]) : text[i] != shape[i])
             return std::nullopt;
     }
     if (text.size() > shape.size() && text[shape.size()] != ' ')
@@ -574,7 +565,7 @@ bool dropLimit(std::string_view& name) {
     if (name.empty() || name.back() != ']')
         return false;
     const std::size_t open = name.rfind(" [");
-    if (open == std::string_view::npos || open + 2 >= name.size() || !isDigit(name[open + 2]))
+    if (open == std::string_view::npos || open + 2 >= name.size() || !isAsciiDigit(name[open + 2]))
         return false;
     const std::string_view inner = name.substr(open + 2, name.size() - open - 3);
     constexpr std::array<std::string_view, 8> tails = {
@@ -662,7 +653,7 @@ std::optional<std::uint32_t> small(std::uint64_t value) {
 bool holdsMoreHits(std::string_view name) {
     for (std::size_t at = name.find(" #"); at != std::string_view::npos; at = name.find(" #", at + 1)) {
         std::size_t i = at + 2;
-        while (i < name.size() && isDigit(name[i]))
+        while (i < name.size() && isAsciiDigit(name[i]))
             ++i;
         if (i > at + 2 && i < name.size() && name[i] == ':')
             return true;

@@ -1,5 +1,7 @@
 #include "botline/printedsize.h"
 
+#include "botline/asciichars.h"
+
 #include <array>
 
 namespace packhound {
@@ -7,17 +9,7 @@ namespace packhound {
 namespace {
 
 // Wide enough for a mantissa of 24 digits times 2^60.
-__extension__ typedef unsigned __int128 Wide;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+__extension__ typedef unsigned __int128 WideNumber;
 
 // The shift of a unit word (10 for K), or nothing when the word is no unit. Besides the letter
 // alone, bots write "KB", "KiB", "Kio" (French), "kb's"/"meg's"/"gb's" (an eggdrop script), and
@@ -27,7 +19,7 @@ std::optional<int> unitShift(std::string_view word) {
     if (word.size() > low.size())
         return std::nullopt;
     for (std::size_t i = 0; i < word.size(); ++i)
-        low[i] = lower(word[i]);
+        low[i] = lowerAscii(word[i]);
     const std::string_view w(low.data(), word.size());
     if (w.empty() || w == "b" || w == "byte" || w == "bytes" || w == "o" || w == "octet" || w == "octets")
         return 0;
@@ -56,10 +48,10 @@ std::optional<PrintedSize> readPrintedSize(std::string_view text) {
         ++pos;
 
     // The number as digits and a count of decimals, so that "1.2" times 2^30 is exact.
-    Wide mantissa = 0;
-    Wide scale = 1;
+    WideNumber mantissa = 0;
+    WideNumber scale = 1;
     std::size_t digits = 0;
-    while (pos < text.size() && isDigit(text[pos])) {
+    while (pos < text.size() && isAsciiDigit(text[pos])) {
         if (++digits > 18)
             return std::nullopt;
         mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
@@ -67,10 +59,10 @@ std::optional<PrintedSize> readPrintedSize(std::string_view text) {
     }
     if (digits == 0)
         return std::nullopt;
-    if (pos + 1 < text.size() && text[pos] == '.' && isDigit(text[pos + 1])) {
+    if (pos + 1 < text.size() && text[pos] == '.' && isAsciiDigit(text[pos + 1])) {
         ++pos;
         std::size_t decimals = 0;
-        while (pos < text.size() && isDigit(text[pos])) {
+        while (pos < text.size() && isAsciiDigit(text[pos])) {
             if (++decimals > 6)
                 return std::nullopt;
             mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
@@ -84,7 +76,7 @@ std::optional<PrintedSize> readPrintedSize(std::string_view text) {
     while (unitStart < text.size() && text[unitStart] == ' ')
         ++unitStart;
     std::size_t unitEnd = unitStart;
-    while (unitEnd < text.size() && (isLetter(text[unitEnd]) || text[unitEnd] == '\''))
+    while (unitEnd < text.size() && (isAsciiLetter(text[unitEnd]) || text[unitEnd] == '\''))
         ++unitEnd;
     int shift = 0;
     if (unitEnd > unitStart) {
@@ -94,8 +86,8 @@ std::optional<PrintedSize> readPrintedSize(std::string_view text) {
         }
     }
 
-    const Wide unit = static_cast<Wide>(1) << shift;
-    const Wide value = mantissa * unit / scale;
+    const WideNumber unit = static_cast<WideNumber>(1) << shift;
+    const WideNumber value = mantissa * unit / scale;
     if (value > UINT64_MAX / 2)
         return std::nullopt;
 
@@ -111,9 +103,9 @@ std::optional<PrintedSize> readPrintedSize(std::string_view text) {
         size.range = {size.bytes.value(), size.bytes.value()};
     } else {
         // Half a step of the last printed digit either way: "1.2G" is 1.15G to 1.25G.
-        const Wide twice = 2 * mantissa;
-        const Wide low = twice == 0 ? 0 : (twice - 1) * unit / (2 * scale);
-        const Wide high = (twice + 1) * unit / (2 * scale);
+        const WideNumber twice = 2 * mantissa;
+        const WideNumber low = twice == 0 ? 0 : (twice - 1) * unit / (2 * scale);
+        const WideNumber high = (twice + 1) * unit / (2 * scale);
         size.range = {static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high)};
     }
     return size;
