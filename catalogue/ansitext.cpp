@@ -37,19 +37,54 @@ bool containsLowered(std::string_view text, std::string_view loweredNeedle) {
     return found != text.end();
 }
 
-std::size_t AnsiSearch::Hash::operator()(char c) const {
-    return kLowering[static_cast<unsigned char>(c)];
+namespace {
+
+// The small letter of a capital written in two UTF-8 bytes, or the code point itself.
+char32_t lowerTwoByte(char32_t cp) {
+    if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x410 && cp <= 0x42F))
+        return cp + 0x20;
+    if (cp >= 0x400 && cp <= 0x40F)
+        return cp + 0x50;
+    return cp;
 }
 
-bool AnsiSearch::Equal::operator()(char a, char b) const {
-    return lowerByte(a) == lowerByte(b);
+void lowerUtf8InPlace(std::string& lowered) {
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(lowered[i]);
+        if (lead >= 'A' && lead <= 'Z') {
+            lowered[i] = static_cast<char>(lead + 0x20);
+            continue;
+        }
+        if (lead < 0xC2 || lead > 0xDF || i + 1 == lowered.size())
+            continue;
+        const auto trail = static_cast<unsigned char>(lowered[i + 1]);
+        if ((trail & 0xC0) != 0x80)
+            continue;
+        // Every capital folded here has its small letter in two bytes as well.
+        const char32_t cp = lowerTwoByte((static_cast<char32_t>(lead & 0x1F) << 6) | (trail & 0x3F));
+        lowered[i] = static_cast<char>(0xC0 | (cp >> 6));
+        lowered[i + 1] = static_cast<char>(0x80 | (cp & 0x3F));
+        ++i;
+    }
 }
 
-AnsiSearch::AnsiSearch(std::string_view needle)
-    : m_needle(needle), m_searcher(m_needle.cbegin(), m_needle.cend(), Hash(), Equal()) {}
+} // namespace
 
-bool AnsiSearch::foundIn(std::string_view text) const {
-    return m_needle.empty() || std::search(text.begin(), text.end(), m_searcher) != text.end();
+std::string lowerUtf8(std::string_view text) {
+    std::string lowered(text);
+    lowerUtf8InPlace(lowered);
+    return lowered;
+}
+
+ShownTextSearch::ShownTextSearch(std::string_view needle)
+    : m_needle(lowerUtf8(needle)), m_searcher(m_needle.cbegin(), m_needle.cend()) {}
+
+bool ShownTextSearch::foundIn(std::string_view text) const {
+    if (m_needle.empty())
+        return true;
+    m_lowered.assign(text);
+    lowerUtf8InPlace(m_lowered);
+    return std::search(m_lowered.cbegin(), m_lowered.cend(), m_searcher) != m_lowered.cend();
 }
 
 } // namespace packhound

@@ -14,27 +14,25 @@ std::string lowerAnsi(std::string_view text);
 /// Whether the lowered text holds the already lowered needle anywhere; an empty needle is in every text.
 bool containsLowered(std::string_view text, std::string_view loweredNeedle);
 
-/// One needle looked for in many texts, case ignored as lowerAnsi ignores it. It skips ahead by
-/// the needle's length where it can, which matters when every line of a big catalogue is searched.
-class AnsiSearch {
+/// Lower-case copy of UTF-8 text: A to Z, the Latin-1 capitals and the Cyrillic ones become small;
+/// everything else, invalid sequences included, stays as it is.
+std::string lowerUtf8(std::string_view text);
+
+/// One needle looked for in many shown texts (UTF-8), case ignored as lowerUtf8 ignores it.
+class ShownTextSearch {
 public:
-    explicit AnsiSearch(std::string_view needle);
-    AnsiSearch(const AnsiSearch&) = delete;
-    AnsiSearch& operator=(const AnsiSearch&) = delete;
+    explicit ShownTextSearch(std::string_view needle);
+    ShownTextSearch(const ShownTextSearch&) = delete;
+    ShownTextSearch& operator=(const ShownTextSearch&) = delete;
 
     /// Whether the text holds the needle; an empty needle is in every text.
     bool foundIn(std::string_view text) const;
 
 private:
-    struct Hash {
-        std::size_t operator()(char c) const;
-    };
-    struct Equal {
-        bool operator()(char a, char b) const;
-    };
-
     std::string m_needle;
-    std::boyer_moore_horspool_searcher<std::string::const_iterator, Hash, Equal> m_searcher;
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> m_searcher;
+    // The lowered copy of each text searched reuses one buffer.
+    mutable std::string m_lowered;
 };
 
 } // namespace packhound

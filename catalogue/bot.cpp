@@ -39,14 +39,14 @@ std::size_t Bot::sortedPlace(int number, std::size_t place) const {
     // The direct lines are in order after every intake. Inserting at `place` and sorting stably
     // would put the new line among its equals where `place` says, and after or before all others
     // as the order says: it can go there at once, and its views see one insertion and no reorder.
-    const Pack probe(const_cast<Bot&>(*this), number, {}, nullptr);
+    const Pack probe(const_cast<Bot&>(*this), number, {}, {}, nullptr);
     const auto less = [](const Pack* a, const Pack* b) { return packLess(*a, *b); };
     const auto lower = std::lower_bound(m_shown.begin(), m_shown.end(), &probe, less) - m_shown.begin();
     const auto upper = std::upper_bound(m_shown.begin(), m_shown.end(), &probe, less) - m_shown.begin();
     return std::clamp(place, static_cast<std::size_t>(lower), static_cast<std::size_t>(upper));
 }
 
-Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
+Pack& Bot::create(int number, std::string_view line, std::string_view kept, Pack* anchor) {
     // "After the anchor" only works among the bot's direct lines; an anchor that hangs below
     // another pack sends the new line to the end.
     const bool anchorIsDirect = anchor != nullptr && anchor->continues == nullptr;
@@ -65,7 +65,7 @@ Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
         place = sortedPlace(number, place);
     m_catalogue.tell(
         [&](CatalogueObserver& o) { o.lineAboutToBeAdded(*this, continued, static_cast<int>(place)); });
-    m_packs.push_back(std::make_unique<Pack>(*this, number, line, continued));
+    m_packs.push_back(std::make_unique<Pack>(*this, number, line, kept, continued));
     m_lastPack = m_packs.back().get();
     auto& siblings = continued != nullptr ? continued->continuations : m_shown;
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(place), m_lastPack);
@@ -74,8 +74,8 @@ Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
     return *m_lastPack;
 }
 
-void Bot::update(Pack& pack, std::string_view line) {
-    pack.text = line;
+void Bot::update(Pack& pack, std::string_view line, std::string_view kept) {
+    pack.setText(line, kept);
     m_catalogue.tell([&](CatalogueObserver& o) { o.lineChanged(pack); });
 }
 
@@ -83,6 +83,9 @@ void Bot::intake(std::string_view text) {
     if (!accepts(text))
         return;
     const std::string line = normaliseLine(text);
+    // Names beyond ASCII are shown as they came; only the normalised line is classified and merged.
+    const std::string keptText = hasHighBytes(text) ? keepLine(text) : std::string();
+    const std::string_view kept = keptText.empty() ? std::string_view(line) : std::string_view(keptText);
     const int number = classifyLine(line);
     const LineKind kind = lineKindOf(number);
     const int imageBefore = image();
@@ -107,10 +110,10 @@ void Bot::intake(std::string_view text) {
     case LineKind::Note: {
         const auto it = std::find_if(m_packs.begin(), m_packs.end(), similar);
         if (it != m_packs.end()) {
-            update(**it, line);
+            update(**it, line, kept);
             news = false;
         } else {
-            create(number, line, noteAnchor());
+            create(number, line, kept, noteAnchor());
         }
         changed = true;
         break;
@@ -119,23 +122,23 @@ void Bot::intake(std::string_view text) {
         if (!m_atListHead) {
             logLine();
         } else if (!m_packs.empty() && m_packs.front()->isHeader()) {
-            update(*m_packs.front(), line);
+            update(*m_packs.front(), line, kept);
         } else {
-            create(number, line, m_lastPack);
+            create(number, line, kept, m_lastPack);
             changed = true;
         }
         break;
     case LineKind::Summary:
         m_atListHead = false;
         if (!m_packs.empty() && m_packs.front()->isSummary()) {
-            update(*m_packs.front(), line);
+            update(*m_packs.front(), line, kept);
         } else if (const auto it = std::find_if(m_packs.begin(), m_packs.end(),
                                                 [&](const auto& p) { return p->isSummary() && similar(p); });
                    it != m_packs.end()) {
-            update(**it, line);
+            update(**it, line, kept);
             news = false;
         } else {
-            create(number, line, m_lastPack);
+            create(number, line, kept, m_lastPack);
         }
         changed = true;
         break;
@@ -144,13 +147,13 @@ void Bot::intake(std::string_view text) {
         break;
     case LineKind::Pack: {
         m_atListHead = false;
-        const auto it =
-            std::find_if(m_packs.begin(), m_packs.end(), [number](const auto& p) { return p->number == number; });
+        const auto it = std::find_if(m_packs.begin(), m_packs.end(),
+                                     [number](const auto& p) { return p->number == number; });
         if (it != m_packs.end()) {
-            update(**it, line);
+            update(**it, line, kept);
             news = false;
         } else {
-            create(number, line, m_lastPack);
+            create(number, line, kept, m_lastPack);
             ++m_numberedCount;
         }
         changed = true;
@@ -172,11 +175,14 @@ void Bot::restore(int number, std::string_view text) {
     const auto known = number > 0 ? std::find_if(m_packs.begin(), m_packs.end(),
                                                  [number](const auto& p) { return p->number == number; })
                                   : m_packs.end();
+    // A file holds the kept line; the normalised one is that without its bytes above 127. Older
+    // files hold only bytes up to 127, which come back exactly as they were.
+    const std::string normalised = hasHighBytes(text) ? normaliseLine(text) : std::string(text);
     if (known != m_packs.end()) {
-        update(**known, text);
+        update(**known, normalised, text);
         news = false;
     } else {
-        create(number, text, number == LineCode::Note ? noteAnchor() : m_lastPack);
+        create(number, normalised, text, number == LineCode::Note ? noteAnchor() : m_lastPack);
         if (number > 0)
             ++m_numberedCount;
     }

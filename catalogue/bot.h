@@ -63,11 +63,11 @@ private:
     // The catalogue keeps the bots' rows as it shows them.
     friend class Catalogue;
 
-    Pack& create(int number, std::string_view line, Pack* anchor);
+    Pack& create(int number, std::string_view line, std::string_view kept, Pack* anchor);
     /// Where among the direct lines a new line of that number goes so that their order holds,
     /// given the place its kind and anchor ask for.
     std::size_t sortedPlace(int number, std::size_t place) const;
-    void update(Pack& pack, std::string_view line);
+    void update(Pack& pack, std::string_view line, std::string_view kept);
     /// A new note follows the last pack only when that is no note itself.
     Pack* noteAnchor() const;
     /// What every intake ends with: the bot's look, and on a change the time stamp and the order.

@@ -1,6 +1,8 @@
 #include "catalogue/cataloguewalk.h"
 
+#include "botline/botline.h"
 #include "catalogue/ansitext.h"
+#include "catalogue/intake.h"
 
 namespace packhound {
 
@@ -64,8 +66,10 @@ std::string formatEntry(CatalogueEntry entry) {
     if (entry.pack != nullptr) {
         out += std::to_string(entry.pack->number);
         out += '\t';
+        out += entry.pack->kept();
+    } else {
+        out += entry.bot->nick;
     }
-    out += entry.text();
     out += '\n';
     return out;
 }
@@ -78,9 +82,13 @@ std::string formatTree(const Catalogue& catalogue) {
 
 CatalogueEntry findNextEntry(const Catalogue& catalogue, CatalogueEntry selected, std::string_view needle,
                              bool includeNicks) {
-    const AnsiSearch search(needle);
+    const ShownTextSearch search(needle);
     const auto qualifies = [&](CatalogueEntry entry) {
-        return (includeNicks || entry.pack != nullptr) && search.foundIn(entry.text());
+        if (entry.pack != nullptr)
+            return search.foundIn(entry.pack->shownText());
+        // A nick is bytes as the server sent it; it is searched as it would be shown.
+        return includeNicks &&
+               search.foundIn(hasHighBytes(entry.bot->nick) ? bytesAsUtf8(entry.bot->nick) : entry.bot->nick);
     };
     return findNext(CatalogueWalk(catalogue), selected, qualifies);
 }

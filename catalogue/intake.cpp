@@ -1,5 +1,6 @@
 #include "catalogue/intake.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -11,7 +12,9 @@ bool isSpaceByte(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Only A to Z are folded: bot text is bytes in the ANSI code page, and bytes above 127 must not
 // be touched by a locale.
@@ -33,20 +36,19 @@ std::size_t leadingDigit(std::string_view line) {
     return std::string_view::npos;
 }
 
-} // namespace
-
-std::string normaliseLine(std::string_view raw) {
+// Both forms of a line come from one loop; only what happens to bytes above 127 differs.
+template <bool KeepHigh> std::string shrinkLine(std::string_view raw) {
     // Every line of every bot passes here: written through a pointer into room made once.
     std::string line(raw.size(), '\0');
     char* out = line.data();
     unsigned char previous = ' ';
     for (char ch : raw) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 32 || c > 127) {
+        if (c < 32 || (!KeepHigh && c > 127)) {
             // dropped
         } else if (c == ' ') {
             // A space after a control code survives: colour and bold codes may stand for spacing.
-            if (previous >= 1 && previous <= 127 && !isSpaceByte(previous))
+            if (previous >= 1 && (KeepHigh || previous <= 127) && !isSpaceByte(previous))
                 *out++ = ch;
         } else {
             *out++ = ch;
@@ -55,6 +57,20 @@ std::string normaliseLine(std::string_view raw) {
     }
     line.resize(static_cast<std::size_t>(out - line.data()));
     return line;
+}
+
+} // namespace
+
+std::string normaliseLine(std::string_view raw) {
+    return shrinkLine<false>(raw);
+}
+
+std::string keepLine(std::string_view raw) {
+    return shrinkLine<true>(raw);
+}
+
+bool hasHighBytes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
 }
 
 LetterCounts letterCounts(std::string_view text) {
@@ -76,7 +92,9 @@ int letterDistance(const LetterCounts& countsA, std::string_view b) {
     return distance;
 }
 
-int letterDistance(std::string_view a, std::string_view b) { return letterDistance(letterCounts(a), b); }
+int letterDistance(std::string_view a, std::string_view b) {
+    return letterDistance(letterCounts(a), b);
+}
 
 int classifyLine(std::string_view line) {
     if ((!line.empty() && line[0] == '^') || (line.size() > 1 && line[1] == '^') || line.starts_with("-="))

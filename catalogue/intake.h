@@ -37,6 +37,14 @@ constexpr LineKind lineKindOf(int code) {
 /// Drops control bytes and bytes above 127 and shrinks runs of spaces the way bots' lines need it.
 std::string normaliseLine(std::string_view raw);
 
+/// The form of a line that is shown, searched and saved: normalised the same way, except that bytes
+/// above 127 stay and count as printable when spaces are shrunk. For an all-ASCII line it is the
+/// normalised line itself.
+std::string keepLine(std::string_view raw);
+
+/// Whether any byte is above 127.
+bool hasHighBytes(std::string_view text);
+
 /// Sum over the 26 letters (case ignored) of how much more often one text holds it than the other.
 int letterDistance(std::string_view a, std::string_view b);
 

@@ -47,9 +47,9 @@ bool readLine(std::streambuf& in, std::string& line) {
     return any;
 }
 
+// A kept line holds no control bytes; bytes above 127 are names beyond ASCII.
 bool isLineByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 32 && byte <= 127;
+    return static_cast<unsigned char>(c) >= 32;
 }
 
 } // namespace
@@ -59,7 +59,7 @@ void writeOfferList(std::ostream& out, const Catalogue& catalogue) {
         out << "IRCJOIN" << kEol << nick << kEol << (bot->isMarked() ? Bot::kHighlightChannel : kUnmarked)
             << kEol;
         for (const auto& pack : bot->packs())
-            out << "IRCTEXT" << kEol << nick << kEol << '#' << pack->number << ' ' << pack->text << kEol;
+            out << "IRCTEXT" << kEol << nick << kEol << '#' << pack->number << ' ' << pack->kept() << kEol;
     }
 }
 

@@ -14,7 +14,8 @@ class ClientEventDispatcher;
 // An offer list file records the catalogue as the client events that would build it, three lines
 // to a record: the event name, a nick and the event's text. Each bot is a join record whose text is
 // "^HIGHLIGHT^" or "UNKNOWN", followed by one text record per pack, in creation order, whose text
-// is "#", the pack's number (or -1, -2, -3 for its kind), a space and the pack's text.
+// is "#", the pack's number (or -1, -2, -3 for its kind), a space and the pack's kept bytes
+// (Pack::kept): its normalised text where that is all ASCII, as files of earlier versions hold it.
 
 /// Lines longer than this are cut; the rest of such a line is skipped.
 inline constexpr std::size_t kMaxOfferListLine = 1023;
@@ -50,7 +51,7 @@ struct SavedPack {
 
 /// The pack in a text record's text when it has the writer's form: "#", a pack number from 1 to
 /// 9999 without leading zeros or one of -1, -2, -3, one space, then a non-empty text of the
-/// characters a taken-in line can hold (32 to 127).
+/// bytes a kept line can hold (32 to 255).
 std::optional<SavedPack> parseSavedPack(std::string_view text);
 
 } // namespace packhound

@@ -1,11 +1,27 @@
 #include "catalogue/pack.h"
 
+#include "botline/botline.h"
 #include "catalogue/intake.h"
 
 namespace packhound {
 
-Pack::Pack(Bot& bot, int kind, std::string_view line, Pack* continued)
-    : text(line), number(kind), owner(bot), continues(continued) {}
+Pack::Pack(Bot& bot, int kind, std::string_view line, std::string_view kept, Pack* continued)
+    : number(kind), owner(bot), continues(continued) {
+    setText(line, kept);
+}
+
+void Pack::setText(std::string_view line, std::string_view kept) {
+    text = line;
+    if (kept == line) {
+        m_kept.clear();
+        m_shown.clear();
+        return;
+    }
+    m_kept = kept;
+    m_shown = bytesAsUtf8(kept);
+    if (m_shown == m_kept)
+        m_shown.clear();
+}
 
 bool Pack::isNote() const {
     return number == LineCode::Note;

@@ -13,9 +13,9 @@ class Bot;
 /// One line of a bot's offer list: a numbered pack, or a note, header or summary line.
 class Pack {
 public:
-    /// A line of that number or kind; `continues` is the pack it hangs below as a continuation,
-    /// null for the bot's direct lines. Its bot places it.
-    Pack(Bot& owner, int number, std::string_view line, Pack* continues);
+    /// A line of that number or kind, normalised and as kept (keepLine); `continues` is the pack it
+    /// hangs below as a continuation, null for the bot's direct lines. Its bot places it.
+    Pack(Bot& owner, int number, std::string_view line, std::string_view kept, Pack* continues);
     ~Pack() = default;
     Pack(const Pack&) = delete;
     Pack& operator=(const Pack&) = delete;
@@ -27,6 +27,15 @@ public:
     /// The picture it shows with (TreeImage).
     int image() const { return isNumbered() ? TreeImage::NumberedPack : TreeImage::TextLine; }
 
+    /// Takes a new line: normalised, and as kept.
+    void setText(std::string_view line, std::string_view kept);
+    /// The line with its bytes above 127, as it is saved.
+    const std::string& kept() const { return m_kept.empty() ? text : m_kept; }
+    /// The kept line as UTF-8, bytes that are not valid UTF-8 read as Latin-1: what is shown and
+    /// searched. For an all-ASCII line it is the normalised text.
+    const std::string& shownText() const { return m_shown.empty() ? kept() : m_shown; }
+
+    /// The normalised line, which classification and merging read.
     std::string text;
     const int number;
     Bot& owner;
@@ -37,6 +46,11 @@ public:
     /// Where it stands among its siblings as shown: the bot's direct lines, or the continuations
     /// of the line it continues.
     int row = 0;
+
+private:
+    // Empty while they equal the form before them, as they do for every all-ASCII line.
+    std::string m_kept;
+    std::string m_shown;
 };
 
 /// The order of a bot's direct entries: headers, notes, numbered packs by number, summaries.

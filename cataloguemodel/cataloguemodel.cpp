@@ -106,7 +106,9 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
     const Bot* bot = isLine(index) ? nullptr : botOf(index);
     switch (role) {
     case Qt::DisplayRole:
-        return fromAnsi(bot != nullptr ? bot->nick : lineOf(index)->text);
+        if (bot != nullptr)
+            return fromAnsi(bot->nick);
+        return QString::fromUtf8(lineOf(index)->shownText());
     case Qt::DecorationRole:
         return picture(index);
     case Qt::ForegroundRole:

@@ -7,17 +7,10 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
-#include <algorithm>
-
 namespace packhound {
 
 void findNextItem(QTreeView& tree, const CatalogueModel& model, const QString& text, bool includeNicks) {
-    // The texts are bytes of the ANSI code page: a character beyond it, even in lower case, is in
-    // none of them.
-    const QString lower = text.toLower();
-    if (std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0xFF; }))
-        return;
-    const QByteArray needle = lower.toLatin1();
+    const QByteArray needle = text.toLower().toUtf8();
     const CatalogueEntry selected = model.entryAt(tree.selectionModel()->selectedIndexes().value(0));
     const CatalogueEntry found = findNextEntry(
         model.catalogue(), selected, std::string_view(needle.constData(), needle.size()), includeNicks);

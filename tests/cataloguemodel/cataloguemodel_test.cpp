@@ -134,6 +134,27 @@ TEST_F(CatalogueModelTest, ABotShowsDimmedUntilItAnswersBoldWhenMarkedAndItsByte
     EXPECT_FALSE(row.data(Qt::FontRole).value<QFont>().bold());
 }
 
+// A line shows its names beyond ASCII: UTF-8 as its characters, other bytes as Latin-1 letters.
+TEST_F(CatalogueModelTest, ALineShowsItsNameInUtf8OrElseLatin1) {
+    struct Case {
+        std::string raw;
+        QString shown;
+    } cases[] = {
+        {"#1 1x [1M] \xd0\xa0\xd0\xb5\xd0\xbc\xd0\xb0\xd1\x81\xd1\x82\xd0\xb5\xd1\x80.mkv",
+         QStringLiteral("#1 1x [1M] \u0420\u0435\u043c\u0430\u0441\u0442\u0435\u0440.mkv")},
+        {"#2 1x [1M] \xe9\x80\xb2\xe6\x92\x83 - 01.mkv", QStringLiteral("#2 1x [1M] \u9032\u6483 - 01.mkv")},
+        {"#3 1x [1M] Caf\xe9 Cr\xe8me.avi", QStringLiteral("#3 1x [1M] Caf\u00e9 Cr\u00e8me.avi")},
+        {"#4 1x [1M] \x02plain\x02.zip", QStringLiteral("#4 1x [1M] plain.zip")},
+    };
+    Bot& bot = catalogue.addBot("#chan", "Zed|dcc");
+    for (const Case& c : cases)
+        say(bot.nick, {c.raw});
+    const QModelIndex row = model.indexOf(bot);
+    ASSERT_EQ(model.rowCount(row), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(model.index(i, 0, row)), cases[i].shown) << cases[i].raw;
+}
+
 // A load is one change for a view, however many lines it brings; afterwards the view learns
 // which bots are open from the catalogue.
 TEST_F(CatalogueModelTest, ALoadReachesViewsAsOneReset) {
