@@ -114,7 +114,8 @@ void ClientShell::clientCommand(const QString& name, const QStringList& args) {
 
 void ClientShell::dde(const QString& service, const QString& topic, const QString& item,
                       const QString& data) {
-    m_outbox->post(service.toLatin1(), topic.toLatin1(), item.toLatin1(), data.toLatin1());
+    // Names go as Latin-1, as the link carries them; text keeps what the server sent.
+    m_outbox->post(service.toLatin1(), topic.toLatin1(), item.toLatin1(), pokeBytes(data));
 }
 
 int ClientShell::timerDelayMs(double seconds) const {

@@ -5,10 +5,22 @@
 #include "dde/ddeexchange.h"
 #include "dde/ddeinstance.h"
 
+#include <QUtf8StringView>
+
 #include <algorithm>
 #include <utility>
 
 namespace packhound::shell {
+
+QByteArray pokeBytes(const QString& text) {
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (latin1) {
+        QByteArray bytes = text.toLatin1();
+        if (!QUtf8StringView(bytes).isValidUtf8())
+            return bytes;
+    }
+    return text.toUtf8();
+}
 
 namespace {
 std::string_view view(const QByteArray& bytes) {
@@ -26,7 +38,8 @@ void EventOutbox::post(const QByteArray& service, const QByteArray& topic, const
                        const QByteArray& data) {
     if (waiting() >= m_maxQueued && !m_queue.isEmpty()) {
         if (m_dropped++ == 0)
-            m_log.write(QStringLiteral("* events are not taken as fast as they come: the oldest waiting are dropped"));
+            m_log.write(QStringLiteral(
+                "* events are not taken as fast as they come: the oldest waiting are dropped"));
         m_queue.dequeue();
         m_tries = 0;
     }
@@ -62,7 +75,8 @@ void EventOutbox::delivered(const DdeExchange& exchange) {
                     QStringLiteral(" does not answer: events wait until it does"));
     } else if (!exchange.timedOut && m_stalled) {
         m_stalled = false;
-        m_log.write(QStringLiteral("* ") + QString::fromLatin1(poke.service) + QStringLiteral(" answers again"));
+        m_log.write(QStringLiteral("* ") + QString::fromLatin1(poke.service) +
+                    QStringLiteral(" answers again"));
     }
     if (exchange.timedOut && !exchange.reached) {
         // Nothing reached the receiver: the event waits at the head for the next offer.
@@ -75,7 +89,8 @@ void EventOutbox::delivered(const DdeExchange& exchange) {
     if (exchange.timedOut)
         failure = " [not acknowledged by " + poke.service + " in time]";
     else if (!exchange.ok())
-        failure = " [not delivered to " + poke.service + ": error 0x" + QByteArray::number(exchange.error, 16) + ']';
+        failure = " [not delivered to " + poke.service + ": error 0x" +
+                  QByteArray::number(exchange.error, 16) + ']';
     logPoke(poke, failure);
     m_tries = 0;
     if (!m_queue.isEmpty()) {

@@ -30,6 +30,12 @@ class TrafficLog;
 /// wait in the queue and the oldest is offered again until it is taken. A poke that reached it
 /// before it went silent is not offered again, since it reads that one when it wakes. Any other
 /// failure (no such service, a refusal) drops the poke, as the old clients did.
+/// The bytes a poke carries for text the IRC side read from the server: valid UTF-8 was read as
+/// UTF-8 and anything else as Latin-1, so text that Latin-1 holds and whose Latin-1 bytes are no
+/// valid UTF-8 goes as Latin-1, and all other text as UTF-8. Nothing becomes "?". Text whose every
+/// character is within Latin-1 may have come either way; it goes as Latin-1 and shows the same.
+QByteArray pokeBytes(const QString& text);
+
 class EventOutbox final : public QObject {
 public:
     static constexpr int kPokeTimeoutMs = 5000;

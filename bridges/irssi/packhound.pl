@@ -69,6 +69,17 @@ sub to_latin1 {
     return join '', map { my $c = ord; $c <= 0xff ? chr $c : $c > 0xffff ? '??' : '?' } split //, $text;
 }
 
+# Event text as the bytes the server sent: what was read as UTF-8 goes back to UTF-8, other bytes
+# stay as they came; no character becomes "?".
+sub to_wire_text {
+    my ($text) = @_;
+    return '' unless defined $text;
+    return $text unless utf8::is_utf8($text) || $text =~ /[^\x00-\xff]/;
+    my $copy = $text;
+    utf8::encode($copy);
+    return $copy;
+}
+
 # What irssi hands a script is UTF-8 when it can be; anything else is taken byte for byte.
 sub decode_client_text {
     my ($text) = @_;
@@ -276,7 +287,7 @@ package Packhound::EventQueue {
 
     sub post {
         my ($self, $topic, $item, $text) = @_;
-        push @{ $self->{queue} }, [$topic, Packhound::Bridge::to_latin1($item), Packhound::Bridge::to_latin1($text) . "\0"];
+        push @{ $self->{queue} }, [$topic, Packhound::Bridge::to_latin1($item), Packhound::Bridge::to_wire_text($text) . "\0"];
         $self->send_next unless $self->{in_flight} || $self->{waiting};
     }
 
@@ -473,7 +484,7 @@ BEGIN {
     no strict 'refs';
     *{$_} = \&{"Packhound::Bridge::$_"} for qw(
         DEFAULT_SERVICE PACKHOUND_SERVICE OBJECT_PATH INTERFACE BUSY_ERROR ACCESS_DENIED FORMAT_TEXT ACK BUSY
-        NOT_PROCESSED POKE_TIMEOUT_MS to_latin1 decode_client_text bus_name irc_lower new_bridge on_connect
+        NOT_PROCESSED POKE_TIMEOUT_MS to_latin1 to_wire_text decode_client_text bus_name irc_lower new_bridge on_connect
         on_poke on_request on_text on_join on_quit on_transfer_ended);
 }
 

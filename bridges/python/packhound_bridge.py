@@ -114,8 +114,27 @@ def bus_text(text):
 
 
 def cf_text(text):
-    """Text in the DDE text format: Latin-1 bytes and a closing NUL."""
-    return to_latin1(text) + b"\0"
+    """Event text in the DDE text format and a closing NUL: Latin-1 where Latin-1 holds it and its
+    bytes are no valid UTF-8, as a server's Latin-1 bytes were, and UTF-8 otherwise, as the client
+    decoded it; no character becomes "?"."""
+    if isinstance(text, bytes):
+        return text + b"\0"
+    try:
+        raw = text.encode("latin-1")
+        raw.decode("utf-8")
+    except UnicodeEncodeError:
+        raw = text.encode("utf-8", errors="surrogateescape") if _escapes_only(text) else \
+            text.encode("utf-8", errors="replace")
+    except UnicodeDecodeError:
+        pass
+    else:
+        raw = text.encode("utf-8")
+    return raw + b"\0"
+
+
+def _escapes_only(text):
+    """Whether every surrogate in the text stands for a byte that was not UTF-8 (surrogateescape)."""
+    return all(not 0xD800 <= ord(c) <= 0xDFFF or 0xDC80 <= ord(c) <= 0xDCFF for c in text)
 
 
 def from_cf_text(data):

@@ -34,6 +34,10 @@ subtest 'text for Packhound is Latin-1' => sub {
     is(PB::to_latin1("\x{1f600}!"), '??!', 'beyond the first plane, one "?" per UTF-16 unit');
     is(PB::to_latin1("raw \xff"), "raw \xff", 'bytes stay bytes');
     is(PB::decode_client_text("caf\xc3\xa9"), "caf\x{e9}", 'UTF-8 from the client is read as such');
+    for my $raw ("caf\xc3\xa9", "\xd0\xa0\xd0\xb5\xd0\xbc.mkv", "\xe9\x80\xb2\xe6\x92\x83 - 01", "caf\xe9 \xff", "plain") {
+        is(PB::to_wire_text(PB::decode_client_text($raw)), $raw, "event text goes out as the server's bytes: $raw");
+    }
+    is(PB::to_wire_text("5 \x{20ac}"), "5 \xe2\x82\xac", 'a character beyond Latin-1 goes as UTF-8, not "?"');
     is(PB::decode_client_text("caf\xe9"), "caf\xe9", 'anything else byte for byte');
     is(PB::script_words('  #1   5x  a.zip '), '#1 5x a.zip', 'words with single spaces, as the script passes them');
 };

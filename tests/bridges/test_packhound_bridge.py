@@ -115,11 +115,16 @@ class NamesAndText(unittest.TestCase):
             with self.subTest(service=service):
                 self.assertEqual(pb.bus_name(service), expected)
 
-    def test_text_reaches_packhound_as_latin1(self):
+    def test_text_reaches_packhound_as_latin1_or_else_utf8(self):
         cases = [
             ("plain", b"plain"),
             ("caf\u00e9", b"caf\xe9"),
-            ("\u20ac5", b"?5"),
+            ("\u20ac5", b"\xe2\x82\xac5"),
+            ("\u0420\u0435\u043c.mkv", b"\xd0\xa0\xd0\xb5\xd0\xbc.mkv"),
+            ("\u9032\u6483 - 01", b"\xe9\x80\xb2\xe6\x92\x83 - 01"),
+            ("\U0001F600", b"\xf0\x9f\x98\x80"),
+            ("\u00c3\u00a9", b"\xc3\x83\xc2\xa9"),
+            ("x\udcff", b"x\xff"),
             ("\x02bold\x02 \x0304red", b"\x02bold\x02 \x0304red"),
         ]
         for text, expected in cases:
@@ -261,7 +266,7 @@ class Events(unittest.TestCase):
             ("IRCTEXT", "Alpha|dcc", b"#1 5x [1M] a.zip\0"),
             ("IRCJOIN", "Bravo|dcc", b"#packs\0"),
             ("IRCQUIT", "Bravo|dcc", b"\0"),
-            ("IRCTEXT", "Caf\u00e9", b"d\xe9j\xe0 ?\0"),
+            ("IRCTEXT", "Caf\u00e9", b"d\xc3\xa9j\xc3\xa0 \xe2\x82\xac\0"),
         ])
 
     def test_nothing_is_forwarded_while_unloaded(self):
