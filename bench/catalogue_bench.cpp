@@ -89,8 +89,9 @@ void runBurst(benchmark::State& state, bool withView) {
         state.ResumeTiming();
         for (int line = 0; line < kLinesPerBot; ++line) {
             for (int bot = 0; bot < kBots; ++bot)
-                catalogue->onChannelText(nicks[static_cast<std::size_t>(bot)],
-                                         lists[static_cast<std::size_t>(bot)][static_cast<std::size_t>(line)]);
+                catalogue->onChannelText(
+                    nicks[static_cast<std::size_t>(bot)],
+                    lists[static_cast<std::size_t>(bot)][static_cast<std::size_t>(line)]);
         }
         viewer->settle();
         state.PauseTiming();
@@ -113,6 +114,44 @@ void BM_BurstIntoModelAndView(benchmark::State& state) {
     runBurst(state, true);
 }
 BENCHMARK(BM_BurstIntoModelAndView)->Unit(benchmark::kMillisecond);
+
+// One bot's long list, as real bots offer thousands of packs: every line into the catalogue (and
+// what shows it), read into fields, the bot open in the view.
+void runLongList(benchmark::State& state, bool withView) {
+    constexpr int kPacks = 5000;
+    const std::vector<std::string> list = bench::offerList(0, kPacks);
+    const std::string nick = "bot0|dcc";
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeadlessHost host;
+        auto catalogue = std::make_unique<Catalogue>(host, [] { return std::int64_t{1}; });
+        catalogue->setAutoExpand([] { return true; });
+        auto viewer = std::make_unique<Viewer>(*catalogue, withView);
+        catalogue->addBot("#chan", nick);
+        viewer->settle();
+        state.ResumeTiming();
+        for (const std::string& line : list)
+            catalogue->onChannelText(nick, line);
+        viewer->settle();
+        state.PauseTiming();
+        if (catalogue->find(nick)->packs().size() < list.size() - list.size() / 10)
+            state.SkipWithError("the list was not taken whole");
+        viewer.reset();
+        catalogue.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPacks);
+}
+
+void BM_LongListIntoTheCatalogue(benchmark::State& state) {
+    runLongList(state, false);
+}
+BENCHMARK(BM_LongListIntoTheCatalogue)->Unit(benchmark::kMillisecond);
+
+void BM_LongListIntoModelAndView(benchmark::State& state) {
+    runLongList(state, true);
+}
+BENCHMARK(BM_LongListIntoModelAndView)->Unit(benchmark::kMillisecond);
 
 // Clearing (and so exit) with many bots, shown or not: each bot alone was once searched for among
 // all the others.

@@ -7,8 +7,8 @@
 #include "bench/offercorpus.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
@@ -39,6 +39,7 @@ public:
     explicit OfferListFile(int bots) : m_bots(bots) {
         HeadlessHost host;
         Catalogue catalogue(host, [] { return std::int64_t{1}; });
+        catalogue.setLinesPerBot(Catalogue::kMinLinesPerBot);
         for (int bot = 0; bot < bots; ++bot) {
             const std::string nick = "bot" + std::to_string(bot) + "|dcc";
             catalogue.addBot("#chan", nick);
@@ -50,7 +51,7 @@ public:
         writeOfferList(out, catalogue);
         m_entries = countEntries(catalogue);
         for (const auto& [nick, bot] : catalogue.bots())
-            m_full = m_full && bot->packs().size() == Bot::kMaxPacks;
+            m_full = m_full && bot->packs().size() == catalogue.linesPerBot();
     }
     const std::string& path() const { return m_path; }
     std::size_t entries() const { return m_entries; }

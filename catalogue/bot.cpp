@@ -1,5 +1,6 @@
 #include "catalogue/bot.h"
 
+#include "botline/botline.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/intake.h"
 
@@ -26,7 +27,7 @@ Bot::Bot(Catalogue& catalogue, std::string_view channel, std::string_view botNic
 Bot::~Bot() = default;
 
 bool Bot::accepts(std::string_view text) const {
-    return text.size() >= 2 && m_packs.size() < kMaxPacks;
+    return text.size() >= 2 && m_packs.size() < m_catalogue.linesPerBot();
 }
 
 int Bot::image() const {
@@ -46,7 +47,8 @@ std::size_t Bot::sortedPlace(int number, std::size_t place) const {
     return std::clamp(place, static_cast<std::size_t>(lower), static_cast<std::size_t>(upper));
 }
 
-Pack& Bot::create(int number, std::string_view line, std::string_view kept, Pack* anchor) {
+Pack& Bot::create(int number, std::string_view line, std::string_view kept, const BotLine& parsed,
+                  Pack* anchor) {
     // "After the anchor" only works among the bot's direct lines; an anchor that hangs below
     // another pack sends the new line to the end.
     const bool anchorIsDirect = anchor != nullptr && anchor->continues == nullptr;
@@ -67,6 +69,7 @@ Pack& Bot::create(int number, std::string_view line, std::string_view kept, Pack
         [&](CatalogueObserver& o) { o.lineAboutToBeAdded(*this, continued, static_cast<int>(place)); });
     m_packs.push_back(std::make_unique<Pack>(*this, number, line, kept, continued));
     m_lastPack = m_packs.back().get();
+    m_lastPack->setFields(parsed);
     auto& siblings = continued != nullptr ? continued->continuations : m_shown;
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(place), m_lastPack);
     renumber(siblings, place);
@@ -74,13 +77,24 @@ Pack& Bot::create(int number, std::string_view line, std::string_view kept, Pack
     return *m_lastPack;
 }
 
-void Bot::update(Pack& pack, std::string_view line, std::string_view kept) {
+void Bot::update(Pack& pack, std::string_view line, std::string_view kept, const BotLine& parsed) {
     pack.setText(line, kept);
+    pack.setFields(parsed);
     m_catalogue.tell([&](CatalogueObserver& o) { o.lineChanged(pack); });
 }
 
 void Bot::intake(std::string_view text) {
-    if (!accepts(text))
+    intake(text, parseBotLine(text));
+}
+
+void Bot::intake(std::string_view text, const BotLine& parsed) {
+    if (parsed.kind == BotLineKind::Status) {
+        m_status = BotStatus{parsed.slots,      parsed.slotsTotal, parsed.queue,
+                             parsed.queueTotal, parsed.record,     m_catalogue.now()};
+    }
+    // A full list still takes a status line into the header it holds.
+    const bool full = !accepts(text);
+    if (full && !(text.size() >= 2 && parsed.kind == BotLineKind::Status && m_statusLine != nullptr))
         return;
     const std::string line = normaliseLine(text);
     // Names beyond ASCII are shown as they came; only the normalised line is classified and merged.
@@ -88,6 +102,8 @@ void Bot::intake(std::string_view text) {
     const std::string_view kept = keptText.empty() ? std::string_view(line) : std::string_view(keptText);
     const int number = classifyLine(line);
     const LineKind kind = lineKindOf(number);
+    if (full && kind != LineKind::Header)
+        return;
     const int imageBefore = image();
     const bool dimmedBefore = dimmed();
     if (m_askedAt != m_headAskedAt) {
@@ -110,35 +126,45 @@ void Bot::intake(std::string_view text) {
     case LineKind::Note: {
         const auto it = std::find_if(m_packs.begin(), m_packs.end(), similar);
         if (it != m_packs.end()) {
-            update(**it, line, kept);
+            update(**it, line, kept, parsed);
             news = false;
         } else {
-            create(number, line, kept, noteAnchor());
+            create(number, line, kept, parsed, noteAnchor());
         }
         changed = true;
         break;
     }
-    case LineKind::Header:
-        if (!m_atListHead) {
+    case LineKind::Header: {
+        // Replies, announcements and search hits that look like headers are no part of a list.
+        const bool status = parsed.kind == BotLineKind::Status;
+        const bool ofList = status || parsed.kind == BotLineKind::None;
+        Pack* const front = !m_packs.empty() && m_packs.front()->isHeader() ? m_packs.front().get() : nullptr;
+        Pack* const header = status && m_statusLine != nullptr ? m_statusLine : front;
+        if (!ofList || (!status && (!m_atListHead || (header != nullptr && header == m_statusLine)))) {
             logLine();
-        } else if (!m_packs.empty() && m_packs.front()->isHeader()) {
-            update(*m_packs.front(), line, kept);
-        } else {
-            create(number, line, kept, m_lastPack);
+        } else if (header != nullptr) {
+            update(*header, line, kept, parsed);
+            if (status)
+                m_statusLine = header;
+        } else if (accepts(text)) {
+            Pack& created = create(number, line, kept, parsed, m_lastPack);
+            if (status)
+                m_statusLine = &created;
             changed = true;
         }
         break;
+    }
     case LineKind::Summary:
         m_atListHead = false;
         if (!m_packs.empty() && m_packs.front()->isSummary()) {
-            update(*m_packs.front(), line, kept);
+            update(*m_packs.front(), line, kept, parsed);
         } else if (const auto it = std::find_if(m_packs.begin(), m_packs.end(),
                                                 [&](const auto& p) { return p->isSummary() && similar(p); });
                    it != m_packs.end()) {
-            update(**it, line, kept);
+            update(**it, line, kept, parsed);
             news = false;
         } else {
-            create(number, line, kept, m_lastPack);
+            create(number, line, kept, parsed, m_lastPack);
         }
         changed = true;
         break;
@@ -150,10 +176,10 @@ void Bot::intake(std::string_view text) {
         const auto it = std::find_if(m_packs.begin(), m_packs.end(),
                                      [number](const auto& p) { return p->number == number; });
         if (it != m_packs.end()) {
-            update(**it, line, kept);
+            update(**it, line, kept, parsed);
             news = false;
         } else {
-            create(number, line, kept, m_lastPack);
+            create(number, line, kept, parsed, m_lastPack);
             ++m_numberedCount;
         }
         changed = true;
@@ -166,7 +192,7 @@ void Bot::intake(std::string_view text) {
 }
 
 void Bot::restore(int number, std::string_view text) {
-    if (m_packs.size() >= kMaxPacks)
+    if (m_packs.size() >= m_catalogue.linesPerBot())
         return;
     const int imageBefore = image();
     const bool dimmedBefore = dimmed();
@@ -178,11 +204,16 @@ void Bot::restore(int number, std::string_view text) {
     // A file holds the kept line; the normalised one is that without its bytes above 127. Older
     // files hold only bytes up to 127, which come back exactly as they were.
     const std::string normalised = hasHighBytes(text) ? normaliseLine(text) : std::string(text);
+    const BotLine parsed = parseBotLine(text);
     if (known != m_packs.end()) {
-        update(**known, normalised, text);
+        update(**known, normalised, text, parsed);
         news = false;
     } else {
-        create(number, normalised, text, number == LineCode::Note ? noteAnchor() : m_lastPack);
+        Pack& created =
+            create(number, normalised, text, parsed, number == LineCode::Note ? noteAnchor() : m_lastPack);
+        // A saved status line stays the header; the status itself is not news of now.
+        if (number == LineCode::Header && parsed.kind == BotLineKind::Status)
+            m_statusLine = &created;
         if (number > 0)
             ++m_numberedCount;
     }

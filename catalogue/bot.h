@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,23 @@
 namespace packhound {
 
 class Catalogue;
+struct BotLine;
+
+/// A bot's slots and queue as its last status line gave them.
+struct BotStatus {
+    std::optional<std::uint32_t> slots;      // free slots
+    std::optional<std::uint32_t> slotsTotal; // all slots
+    std::optional<std::uint32_t> queue;      // places taken
+    std::optional<std::uint32_t> queueTotal; // all places
+    std::optional<std::uint64_t> record;     // bytes a second
+    /// When the line came, by the catalogue's clock.
+    std::int64_t seenAt = 0;
+    bool operator==(const BotStatus&) const = default;
+};
 
 /// One nick taken for an offering bot, with the lines of its offer list in order of arrival.
 class Bot {
 public:
-    static constexpr std::size_t kMaxPacks = 52;
     /// The channel argument only decides the mark: "^HIGHLIGHT^" comes from offer list files.
     static constexpr std::string_view kHighlightChannel = "^HIGHLIGHT^";
 
@@ -24,13 +37,16 @@ public:
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
-    /// Whether the intake would look at this raw text at all.
+    /// Whether the intake would add this raw text as a line: it is no single byte and the bot
+    /// holds fewer lines than the catalogue's "Lines per bot".
     bool accepts(std::string_view text) const;
-    /// Takes one line the bot said into the catalogue.
+    /// Takes one line the bot said into the catalogue, read into fields as `line`.
+    void intake(std::string_view text, const BotLine& line);
+    /// The same, reading the line here.
     void intake(std::string_view text);
-    /// Brings back a pack saved in an offer list file with its number (or kind) and text as they
-    /// were, rather than classifying the saved line afresh. A numbered pack that the bot already
-    /// holds is updated; beyond 52 packs nothing is taken.
+    /// Brings back a pack saved in an offer list file with its number (or kind) and kept text as
+    /// they were, rather than classifying the saved line afresh. A numbered pack that the bot
+    /// already holds is updated; beyond "Lines per bot" nothing is taken.
     void restore(int number, std::string_view text);
     /// Opens or closes the bot's list from the program's side; whoever shows it follows.
     void setExpanded(bool on);
@@ -44,6 +60,8 @@ public:
     /// A bot that never answered shows greyed.
     bool dimmed() const { return m_packs.empty(); }
     bool hasAnswered() const { return m_answered; }
+    /// What its last status line said, and when; none before one came.
+    const std::optional<BotStatus>& status() const { return m_status; }
 
     /// Its lines in order of arrival.
     const std::vector<std::unique_ptr<Pack>>& packs() const { return m_packs; }
@@ -63,11 +81,14 @@ private:
     // The catalogue keeps the bots' rows as it shows them.
     friend class Catalogue;
 
-    Pack& create(int number, std::string_view line, std::string_view kept, Pack* anchor);
+    Pack& create(int number, std::string_view line, std::string_view kept, const BotLine& parsed,
+                 Pack* anchor);
     /// Where among the direct lines a new line of that number goes so that their order holds,
     /// given the place its kind and anchor ask for.
     std::size_t sortedPlace(int number, std::size_t place) const;
-    void update(Pack& pack, std::string_view line, std::string_view kept);
+    void update(Pack& pack, std::string_view line, std::string_view kept, const BotLine& parsed);
+    /// A line classified as a header: the list's header, or a reply that goes to the log.
+    void intakeHeader(std::string_view line, std::string_view kept, const BotLine& parsed, bool& changed);
     /// A new note follows the last pack only when that is no note itself.
     Pack* noteAnchor() const;
     /// What every intake ends with: the bot's look, and on a change the time stamp and the order.
@@ -89,11 +110,15 @@ private:
     bool m_answered = false;
     /// Set while the bot has numbered packs it has not shown since they came.
     bool m_news = false;
-    // Header lines ("** 3 packs ** 1 of 2 slots open") are the bot's list header only at the head
-    // of a list: from its first line, and again from each Ask, until the list's first numbered
-    // pack or its summary. Later ones answer requests ("** Sending you pack #2", "** Invalid Pack
-    // Number, Try Again"), go to the log, and leave the slot count the list gave as it was.
+    // A status line ("** 3 packs ** 1 of 2 slots open") is the bot's header whenever it comes,
+    // asked for or posted unasked. Other header lines (a headline, instructions, credits) count
+    // only at the head of a list, from its first line and again from each Ask until the list's
+    // first numbered pack or its summary, and never replace a status line. Replies to requests
+    // ("** Sending you pack #2", "** Invalid Pack Number, Try Again") only go to the log.
     bool m_atListHead = true;
+    /// The header line that holds the last status line; null before one came.
+    Pack* m_statusLine = nullptr;
+    std::optional<BotStatus> m_status;
     /// The askedAt that last opened a list head; a new stamp means the bot was asked again.
     std::int64_t m_headAskedAt = 0;
 };

@@ -126,11 +126,15 @@ void Catalogue::advanceWalk() {
         m_walk.reset();
 }
 
-void Catalogue::onChannelText(std::string_view nick, std::string_view text) {
+void Catalogue::onBotLine(std::string_view nick, std::string_view text, const BotLine& line) {
     if (nick.empty() || text.empty())
         return;
     if (Bot* bot = find(nick))
-        bot->intake(text.substr(0, kMaxLineBytes));
+        bot->intake(text.substr(0, kMaxLineBytes), line);
+}
+
+void Catalogue::onChannelText(std::string_view nick, std::string_view text) {
+    onBotLine(nick, text, parseBotLine(text));
 }
 
 void Catalogue::onUserJoined(std::string_view channel, std::string_view nick) {

@@ -6,6 +6,7 @@
 #include "catalogue/clienteventhandler.h"
 #include "catalogue/clock.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,10 @@ public:
     /// The longest text of a bot's line that is taken in. An IRC line holds at most 512 bytes;
     /// the offer list file reads back lines of kMaxOfferListLine bytes, "#9999 " included.
     static constexpr std::size_t kMaxLineBytes = 1017;
+    /// How many lines a bot holds at most ("Lines per bot"): never fewer than the 52 that older
+    /// versions held, and by default enough for the long lists real bots offer.
+    static constexpr std::size_t kMinLinesPerBot = 52;
+    static constexpr std::size_t kDefaultLinesPerBot = 5000;
 
     using BotMap = std::map<std::string, std::unique_ptr<Bot>, std::less<>>;
 
@@ -75,8 +80,21 @@ public:
     void setAutoExpand(std::function<bool()> autoExpand) { m_autoExpand = std::move(autoExpand); }
     bool autoExpands() const { return m_autoExpand && m_autoExpand(); }
 
+    /// Lines a bot takes at most, read whenever a line comes; below kMinLinesPerBot counts as
+    /// kMinLinesPerBot. Lines a bot already holds stay when the number shrinks.
+    void setLinesPerBot(std::function<std::size_t()> lines) { m_linesPerBot = std::move(lines); }
+    void setLinesPerBot(std::size_t lines) {
+        setLinesPerBot([lines] { return lines; });
+    }
+    std::size_t linesPerBot() const {
+        return m_linesPerBot ? std::max(m_linesPerBot(), kMinLinesPerBot) : kDefaultLinesPerBot;
+    }
+
     // ClientEventHandler
-    /// Text that a nick said: passed to its bot's intake when the nick is a known bot.
+    /// Text that a nick said, read into fields: passed to its bot's intake when the nick is a
+    /// known bot.
+    void onBotLine(std::string_view nick, std::string_view text, const BotLine& line) override;
+    /// Text that a nick said, read here into fields first.
     void onChannelText(std::string_view nick, std::string_view text) override;
     /// A nick that passes the bot test becomes a bot, shown last until the next sort.
     void onUserJoined(std::string_view channel, std::string_view nick) override;
@@ -113,6 +131,7 @@ private:
     Clock m_clock;
     BotTest m_isBot;
     std::function<bool()> m_autoExpand;
+    std::function<std::size_t()> m_linesPerBot;
     std::int64_t m_lastActivity = 0;
     CatalogueObserver* m_observer = nullptr;
     BotMap m_bots;

@@ -26,8 +26,8 @@ ClientEvent makeClientEvent(std::string_view topic, std::string_view item, const
 }
 
 bool isClientEventName(std::string_view name) {
-    return name == "IRCTEXT" || name == "IRCJOIN" || name == "IRCQUIT" || name == "NAGTTL" || name == "FILEDONE" ||
-           name == "FILEFAIL";
+    return name == "IRCTEXT" || name == "IRCJOIN" || name == "IRCQUIT" || name == "NAGTTL" ||
+           name == "FILEDONE" || name == "FILEFAIL";
 }
 
 void ClientEventDispatcher::subscribe(ClientEventHandler& handler) {
@@ -42,7 +42,8 @@ void ClientEventDispatcher::unsubscribe(ClientEventHandler& handler) {
 int ClientEventDispatcher::dispatch(const ClientEvent& event) {
     const std::string_view name = event.name;
     if (name == "IRCTEXT") {
-        tell([&](ClientEventHandler& h) { h.onChannelText(event.nick, event.text); });
+        const BotLine line = parseBotLine(event.text);
+        tell([&](ClientEventHandler& h) { h.onBotLine(event.nick, event.text, line); });
     } else if (name == "IRCJOIN") {
         tell([&](ClientEventHandler& h) { h.onUserJoined(event.text, event.nick); });
     } else if (name == "IRCQUIT") {

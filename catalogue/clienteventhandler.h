@@ -1,5 +1,7 @@
 #pragma once
 
+#include "botline/botline.h"
+
 #include <string_view>
 
 namespace packhound {
@@ -10,6 +12,12 @@ class ClientEventHandler {
 public:
     virtual ~ClientEventHandler() = default;
 
+    /// A nick said text in a message or notice, read into fields once for every subscriber, before
+    /// anyone decides whether the nick or the line counts: replies, announcements and search hits
+    /// reach whoever cares for them. By default the text goes on to onChannelText.
+    virtual void onBotLine(std::string_view nick, std::string_view text, const BotLine& /*line*/) {
+        onChannelText(nick, text);
+    }
     /// A nick said text in a message or notice.
     virtual void onChannelText(std::string_view /*nick*/, std::string_view /*text*/) {}
     /// A nick joined a channel.

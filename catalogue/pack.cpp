@@ -23,6 +23,21 @@ void Pack::setText(std::string_view line, std::string_view kept) {
         m_shown.clear();
 }
 
+void Pack::setFields(const BotLine& line) {
+    if (line.kind != BotLineKind::Offer) {
+        m_offer.reset();
+        return;
+    }
+    if (!m_offer)
+        m_offer = std::make_unique<OfferFields>();
+    *m_offer = OfferFields{line.pack,
+                           line.gets,
+                           line.bytes,
+                           line.name.value_or(std::string()),
+                           line.date.value_or(std::string()),
+                           line.group.value_or(std::string())};
+}
+
 bool Pack::isNote() const {
     return number == LineCode::Note;
 }

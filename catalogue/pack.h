@@ -2,6 +2,9 @@
 
 #include "catalogue/catalogueobserver.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,21 @@
 namespace packhound {
 
 class Bot;
+struct BotLine;
+
+/// What an offer line gives, read once when it came, so that nothing reads it again to show,
+/// sort or search. Texts are UTF-8 and empty where the line gives none.
+struct OfferFields {
+    std::optional<std::uint32_t> pack;
+    std::optional<std::uint32_t> gets;
+    /// The printed size times its unit, 1024-based.
+    std::optional<std::uint64_t> bytes;
+    std::string name;
+    /// ISO 8601.
+    std::string date;
+    std::string group;
+    bool operator==(const OfferFields&) const = default;
+};
 
 /// One line of a bot's offer list: a numbered pack, or a note, header or summary line.
 class Pack {
@@ -29,6 +47,10 @@ public:
 
     /// Takes a new line: normalised, and as kept.
     void setText(std::string_view line, std::string_view kept);
+    /// Keeps what the line was read into when it is an offer; anything else keeps no fields.
+    void setFields(const BotLine& line);
+    /// The offer's fields; null when the line was read as no offer.
+    const OfferFields* offer() const { return m_offer.get(); }
     /// The line with its bytes above 127, as it is saved.
     const std::string& kept() const { return m_kept.empty() ? text : m_kept; }
     /// The kept line as UTF-8, bytes that are not valid UTF-8 read as Latin-1: what is shown and
@@ -51,6 +73,7 @@ private:
     // Empty while they equal the form before them, as they do for every all-ASCII line.
     std::string m_kept;
     std::string m_shown;
+    std::unique_ptr<OfferFields> m_offer;
 };
 
 /// The order of a bot's direct entries: headers, notes, numbered packs by number, summaries.

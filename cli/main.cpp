@@ -3,14 +3,15 @@
 #include "botline/botline.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 #include "cli/bridgeinstall.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,8 @@ constexpr std::string_view kUsage =
     "usage: packhound-cli parse < LINES\n"
     "       packhound-cli classify < LINES\n"
     "       packhound-cli intake NICK < LINES\n"
-    "       packhound-cli show FILE.pax [--bots LIST]\n"
-    "       packhound-cli find TEXT FILE.pax [--nicks] [--bots LIST]\n"
+    "       packhound-cli show FILE.pax [--bots LIST] [--lines N]\n"
+    "       packhound-cli find TEXT FILE.pax [--nicks] [--bots LIST] [--lines N]\n"
     "       packhound-cli bridge install weechat|hexchat|irssi [--from DIR]\n"
     "\n"
     "parse     reads each line as a bot's and prints its kind, then the fields it\n"
@@ -39,7 +40,8 @@ constexpr std::string_view kUsage =
     "          normalised line\n"
     "intake    takes every line into one bot of that nick, then prints the bot's\n"
     "          tree and the lines written to the activity log\n"
-    "show      loads an offer list file and prints the catalogue it gives\n"
+    "show      loads an offer list file and prints the catalogue it gives, names\n"
+    "          beyond ASCII as the bytes the bots sent\n"
     "find      loads an offer list file and prints, press by press, the entries\n"
     "          that Find Next visits for TEXT (case ignored), until it comes round\n"
     "          to the first again; bots themselves are found only with --nicks\n"
@@ -49,6 +51,8 @@ constexpr std::string_view kUsage =
     "          prints how to load it now; --from names the bridges folder\n"
     "          (default: the installed share/packhound/bridges)\n"
     "\n"
+    "--lines   \"Lines per bot\": the most lines a bot keeps, at least 52\n"
+    "          (default 5000)\n"
     "--bots    the \"Bot List\": nick patterns separated by spaces; a saved bot\n"
     "          comes back only when its nick matches one (default \"";
 
@@ -109,6 +113,7 @@ int intake(std::string_view nick) {
 struct FileArgs {
     std::vector<std::string_view> positional;
     std::string botList{packhound::kDefaultBotList};
+    std::size_t linesPerBot = packhound::Catalogue::kDefaultLinesPerBot;
     bool nicks = false;
 };
 
@@ -119,6 +124,15 @@ std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args,
             if (++i == args.size())
                 return std::nullopt;
             parsed.botList = args[i];
+        } else if (args[i] == "--lines") {
+            if (++i == args.size())
+                return std::nullopt;
+            const std::string_view number = args[i];
+            std::size_t lines = 0;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), lines);
+            if (error != std::errc() || end != number.data() + number.size())
+                return std::nullopt;
+            parsed.linesPerBot = lines;
         } else if (args[i] == "--nicks" && allowNicks) {
             parsed.nicks = true;
         } else if (args[i].starts_with("--")) {
@@ -133,8 +147,10 @@ std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args,
 // The catalogue that loading an offer list file gives, as the window would hold it.
 class LoadedCatalogue {
 public:
-    explicit LoadedCatalogue(const std::string& botList) : m_patterns(packhound::splitWordList(botList)) {
-        m_catalogue.setBotTest([this](std::string_view nick) { return packhound::isBotNick(nick, m_patterns); });
+    explicit LoadedCatalogue(const FileArgs& args) : m_patterns(packhound::splitWordList(args.botList)) {
+        m_catalogue.setBotTest(
+            [this](std::string_view nick) { return packhound::isBotNick(nick, m_patterns); });
+        m_catalogue.setLinesPerBot(args.linesPerBot);
         m_events.subscribe(m_catalogue);
     }
 
@@ -165,7 +181,7 @@ private:
 };
 
 int show(const FileArgs& args) {
-    LoadedCatalogue loaded(args.botList);
+    LoadedCatalogue loaded(args);
     if (!loaded.load(std::string(args.positional[0])))
         return 1;
     std::cout << packhound::formatTree(loaded.catalogue());
@@ -173,7 +189,7 @@ int show(const FileArgs& args) {
 }
 
 int find(const FileArgs& args) {
-    LoadedCatalogue loaded(args.botList);
+    LoadedCatalogue loaded(args);
     if (!loaded.load(std::string(args.positional[1])))
         return 1;
     // Each press starts from what the one before selected; the first found comes round again last.

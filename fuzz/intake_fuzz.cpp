@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     HeadlessHost host;
     Catalogue catalogue(host, [] { return std::int64_t{1}; });
+    // The smallest cap, so that short inputs reach it.
+    catalogue.setLinesPerBot(Catalogue::kMinLinesPerBot);
     catalogue.setAutoExpand([size] { return size % 2 == 1; });
     const std::string_view nicks[] = {"a|dcc", "b|dcc", "c|dcc"};
     for (auto nick : nicks)
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t packs = 0;
     for (const auto& [nick, bot] : catalogue.bots()) {
-        if (bot->packs().size() > Bot::kMaxPacks)
+        if (bot->packs().size() > catalogue.linesPerBot())
             std::abort();
         packs += bot->packs().size();
     }

@@ -5,8 +5,8 @@
 
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
@@ -28,6 +28,7 @@ struct Loaded {
 
     Loaded() {
         catalogue.setBotTest([this](std::string_view nick) { return isBotNick(nick, patterns); });
+        catalogue.setLinesPerBot(Catalogue::kMinLinesPerBot);
         events.subscribe(catalogue);
     }
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     first.load(std::string(reinterpret_cast<const char*>(data), size));
     std::size_t packs = 0;
     for (const auto& [nick, bot] : first.catalogue.bots()) {
-        if (bot->packs().size() > Bot::kMaxPacks)
+        if (bot->packs().size() > first.catalogue.linesPerBot())
             std::abort();
         packs += bot->packs().size();
     }

@@ -1,10 +1,10 @@
 #include "preferences/preferencesdialog.h"
 
-#include "widgets/prompter.h"
 #include "settings/settings.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"
 #include "widgets/groupframe.h"
+#include "widgets/prompter.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -169,6 +169,10 @@ void PreferencesDialog::createControls() {
 
     group = this;
     origin = QPoint();
+    // Under the lists: how much of each bot's list the catalogue keeps.
+    QLabel* linesLabel = label("&Lines per bot", 10, 140, 45, 10);
+    m_linesPerBot = edit(LinesPerBotId, 57, 138, 30, 14);
+    linesLabel->setBuddy(m_linesPerBot);
     m_save = button("&Save", SaveId, 299, 138, 50, 14);
     m_cancel = button("Cancel", CancelId, 360, 138, 50, 14);
     m_save->setDefault(true);
@@ -210,6 +214,7 @@ void PreferencesDialog::showRecord() {
     setTicked(m_enableNags, s.enableNags);
     m_nagDelay->setText(QString::number(s.nagDelayMinutes));
     m_nagRetries->setText(QString::number(s.nagRetries));
+    m_linesPerBot->setText(QString::number(s.linesPerBot));
     fill(m_joinList, s.joinList);
     fill(m_botList, s.botList);
     m_getCommand->setEnabled(s.enableNags == 0);
@@ -226,6 +231,10 @@ void PreferencesDialog::accept() {
         return;
     const std::optional<int> nagRetries = checkedNumber(m_nagRetries, 0, 250);
     if (!nagRetries)
+        return;
+    const std::optional<int> linesPerBot =
+        checkedNumber(m_linesPerBot, Settings::kMinLinesPerBot, Settings::kMaxLinesPerBot);
+    if (!linesPerBot)
         return;
 
     Settings& s = m_settings;
@@ -247,6 +256,7 @@ void PreferencesDialog::accept() {
     s.enableNags = valueOf(m_enableNags);
     s.nagDelayMinutes = *nagDelay;
     s.nagRetries = *nagRetries;
+    s.linesPerBot = *linesPerBot;
     s.joinList = itemsOf(m_joinList);
     s.botList = itemsOf(m_botList);
     m_getCommand->setEnabled(s.enableNags == 0);

@@ -47,6 +47,7 @@ public:
         EnableNagsId = 1075,
         NagRetriesId = 1076,
         NagDelayId = 1077,
+        LinesPerBotId = 1090,
         SaveId = 1,
         CancelId = 2,
     };
@@ -98,6 +99,7 @@ private:
     QCheckBox* m_enableNags = nullptr;
     QLineEdit* m_nagRetries = nullptr;
     QLineEdit* m_nagDelay = nullptr;
+    QLineEdit* m_linesPerBot = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -41,8 +41,10 @@ void Session::start(const Settings& settings, CatalogueHost& host, SessionView v
     m_client->setProblemListener(view.clientProblem);
 
     m_catalogue = std::make_unique<Catalogue>(host, std::move(clock));
-    m_catalogue->setBotTest([this](std::string_view nick) { return isBotNick(nick, toAnsi(m_settings->botList)); });
+    m_catalogue->setBotTest(
+        [this](std::string_view nick) { return isBotNick(nick, toAnsi(m_settings->botList)); });
     m_catalogue->setAutoExpand([this] { return m_settings->opensLists(); });
+    m_catalogue->setLinesPerBot([this] { return static_cast<std::size_t>(m_settings->linesPerBotInUse()); });
     m_events.subscribe(*m_catalogue);
     m_arrivals.packArrived = view.packArrived;
     m_events.subscribe(m_arrivals);

@@ -36,9 +36,10 @@ constexpr int kMaxInt = std::numeric_limits<int>::max();
 constexpr QLatin1StringView kGroup = "Preferences"_L1;
 
 // Every key in the order it is read and written.
-constexpr std::array<Key, 18> kKeys{{
+constexpr std::array<Key, 19> kKeys{{
     {"Join List"_L1, &Settings::joinList, "#united #freewarez #warez98"_L1},
-    {"Bot List"_L1, &Settings::botList, QLatin1StringView(kDefaultBotList.data(), qsizetype(kDefaultBotList.size()))},
+    {"Bot List"_L1, &Settings::botList,
+     QLatin1StringView(kDefaultBotList.data(), qsizetype(kDefaultBotList.size()))},
     {"DDE Server"_L1, &Settings::ddeServer, "mIRC"_L1},
     {"List Command"_L1, &Settings::listCommand, "/msg %bot% xdcc list"_L1},
     {"Get Command"_L1, &Settings::getCommand, "/msg %bot% xdcc send #%pack%"_L1},
@@ -55,6 +56,7 @@ constexpr std::array<Key, 18> kKeys{{
     {"Nag Retries"_L1, &Settings::nagRetries, "10"_L1, 0, 250},
     {"Part On Quit"_L1, &Settings::partOnQuit, "1"_L1},
     {"Unload On Quit"_L1, &Settings::unloadOnQuit, "1"_L1},
+    {"Lines Per Bot"_L1, &Settings::linesPerBot, "5000"_L1, Settings::kMinLinesPerBot, kMaxInt},
 }};
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
@@ -99,7 +101,8 @@ void assign(Settings& settings, const Key& key, const std::optional<QString>& st
 
 const Key& keyOf(int Settings::*member) {
     for (const Key& key : kKeys) {
-        if (const auto* number = std::get_if<int Settings::*>(&key.member); number != nullptr && *number == member)
+        if (const auto* number = std::get_if<int Settings::*>(&key.member);
+            number != nullptr && *number == member)
             return key;
     }
     std::abort();
@@ -160,6 +163,10 @@ int Settings::nagDelayInUse() const {
 
 int Settings::nagRetriesInUse() const {
     return inUse(*this, &Settings::nagRetries);
+}
+
+int Settings::linesPerBotInUse() const {
+    return inUse(*this, &Settings::linesPerBot);
 }
 
 void Settings::save() {

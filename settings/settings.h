@@ -70,6 +70,12 @@ public:
     int nagRetries;
     int partOnQuit;
     int unloadOnQuit;
+    int linesPerBot;
+
+    /// What the Preferences dialog takes for "Lines per bot": at least the 52 lines a bot held in
+    /// older versions, and at most a number a bot list can reach without exhausting memory.
+    static constexpr int kMinLinesPerBot = 52;
+    static constexpr int kMaxLinesPerBot = 100000;
 
     /// The icon set last applied to the tree; not stored.
     int appliedVisual = 0;
@@ -89,10 +95,11 @@ public:
     // here, and only here, so the user's value stays in the store. A negative time-out would end
     // listening at once; a nag delay of 0 would re-request without pause, and one past the range
     // of seconds would overflow; negative retries mean no nag, and more than 250 are refused by
-    // the client-side script.
+    // the client-side script. A bot holds at least the 52 lines older versions held.
     int timeoutInUse() const;
     int nagDelayInUse() const;
     int nagRetriesInUse() const;
+    int linesPerBotInUse() const;
 
 private:
     void setDefaults();

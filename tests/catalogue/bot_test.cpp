@@ -194,20 +194,39 @@ TYPED_TEST(CatalogueTest, HeaderAfterAnOldestNoteIsCreatedEachTime) {
     EXPECT_EQ(zed.packs().size(), 3u);
 }
 
-TYPED_TEST(CatalogueTest, AcceptsUpToFiftyTwoPacksThenDropsEverything) {
-    Bot& zed = this->bot();
-    for (int i = 1; i <= 51; ++i)
-        this->say(zed, {"#" + std::to_string(i) + " 1x [1M] f.zip"});
-    EXPECT_TRUE(zed.accepts("ab"));
-    EXPECT_FALSE(zed.accepts("a"));
-    EXPECT_FALSE(zed.accepts(""));
-    this->say(zed, {"#52 1x [1M] f.zip"});
-    EXPECT_EQ(zed.packs().size(), 52u);
-    EXPECT_FALSE(zed.accepts("ab"));
-    this->say(zed, {"#53 1x [1M] f.zip", "#1 9x [1M] f.zip", "hello there"});
-    EXPECT_EQ(zed.packs().size(), 52u);
-    EXPECT_EQ(zed.packs()[0]->text, "#1 1x [1M] f.zip") << "a full bot takes no updates either";
-    EXPECT_TRUE(this->host.log().empty()) << "nor chatter";
+// "Lines per bot" caps each bot: below 52 it counts as 52. A full bot takes no line, no update and
+// no chatter; only a status line still reaches the header it holds.
+TYPED_TEST(CatalogueTest, AcceptsUpToItsLinesPerBotThenDropsEverythingButStatus) {
+    EXPECT_EQ(this->catalogue.linesPerBot(), Catalogue::kDefaultLinesPerBot);
+    struct Case {
+        std::size_t set;
+        std::size_t cap;
+    } cases[] = {{52, 52}, {0, 52}, {51, 52}, {60, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        this->catalogue.clear();
+        const std::size_t logged = this->host.log().size();
+        this->catalogue.setLinesPerBot(c.set);
+        EXPECT_EQ(this->catalogue.linesPerBot(), c.cap);
+        Bot& zed = this->bot();
+        this->say(zed, {"** 3 packs ** 1 of 2 slots open"});
+        for (std::size_t i = 1; i < c.cap - 1; ++i)
+            this->say(zed, {"#" + std::to_string(i) + " 1x [1M] f.zip"});
+        EXPECT_TRUE(zed.accepts("ab"));
+        EXPECT_FALSE(zed.accepts("a"));
+        EXPECT_FALSE(zed.accepts(""));
+        this->say(zed, {"#" + std::to_string(c.cap - 1) + " 1x [1M] f.zip"});
+        EXPECT_EQ(zed.packs().size(), c.cap);
+        EXPECT_FALSE(zed.accepts("ab"));
+        this->say(zed, {"#" + std::to_string(c.cap) + " 1x [1M] f.zip", "#1 9x [1M] f.zip", "hello there"});
+        EXPECT_EQ(zed.packs().size(), c.cap);
+        EXPECT_EQ(zed.packs()[1]->text, "#1 1x [1M] f.zip") << "a full bot takes no updates either";
+        EXPECT_EQ(this->host.log().size(), logged) << "nor chatter";
+        this->say(zed, {"** 3 packs ** 0 of 2 slots open"});
+        EXPECT_EQ(zed.packs()[0]->text, "** 3 packs ** 0 of 2 slots open")
+            << "the header follows the bot's status";
+        EXPECT_EQ(zed.packs().size(), c.cap);
+    }
 }
 
 TYPED_TEST(CatalogueTest, ShortLinesAndChatterReachOnlyTheLog) {

@@ -4,16 +4,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -40,7 +40,8 @@ TEST(PackhoundCli, ClassifyPrintsResultAndNormalisedLinePerLine) {
     // and the last line needs no LF.
     const QByteArray input = "#1 12x [1.2M] some.file.zip\r\n"
                              "** 24 packs **\n"
-                             "\x02\x03" "04hello\t  there\r\n"
+                             "\x02\x03"
+                             "04hello\t  there\r\n"
                              "\n"
                              "caf\xe9 \x01 #5\r\r\n"
                              "Total Offered: 1 GB";
@@ -133,13 +134,14 @@ protected:
     // Two bots as the window saves them: a highlighted one with a header, two packs and a
     // continuation line below the first, and one whose nick only the default list knows.
     QString sample() {
-        return write(QStringLiteral("PakHnd.pax"), "IRCJOIN\r\nZed|dcc\r\n^HIGHLIGHT^\r\n"
-                                                   "IRCTEXT\r\nZed|dcc\r\n#-2 ** 2 packs ** 1 of 2 slots open\r\n"
-                                                   "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] Movie.avi\r\n"
-                                                   "IRCTEXT\r\nZed|dcc\r\n#-1 ^- the first movie\r\n"
-                                                   "IRCTEXT\r\nZed|dcc\r\n#2 #2 3x [2.0M] b.zip\r\n"
-                                                   "IRCJOIN\r\nAmy-MP3\r\nUNKNOWN\r\n"
-                                                   "IRCTEXT\r\nAmy-MP3\r\n#3 #3 1x [4.0M] zed.mp3\r\n");
+        return write(QStringLiteral("PakHnd.pax"),
+                     "IRCJOIN\r\nZed|dcc\r\n^HIGHLIGHT^\r\n"
+                     "IRCTEXT\r\nZed|dcc\r\n#-2 ** 2 packs ** 1 of 2 slots open\r\n"
+                     "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] Movie.avi\r\n"
+                     "IRCTEXT\r\nZed|dcc\r\n#-1 ^- the first movie\r\n"
+                     "IRCTEXT\r\nZed|dcc\r\n#2 #2 3x [2.0M] b.zip\r\n"
+                     "IRCJOIN\r\nAmy-MP3\r\nUNKNOWN\r\n"
+                     "IRCTEXT\r\nAmy-MP3\r\n#3 #3 1x [4.0M] zed.mp3\r\n");
     }
 
     /// A named pipe that nobody writes to.
@@ -172,6 +174,41 @@ TEST_F(OfferListCli, ShowPrintsTheCatalogueTheFileGives) {
     EXPECT_EQ(run.out, QByteArray()) << "an empty list takes no nick for a bot";
 }
 
+// Names beyond ASCII come out as the bytes that were saved, UTF-8 or not; "--lines" caps each bot
+// as "Lines per bot" does, never below 52.
+TEST_F(OfferListCli, ShowPrintsKeptBytesAndLoadsAsManyLinesAsAllowed) {
+    QByteArray bytes = "IRCJOIN\r\nZed|dcc\r\nUNKNOWN\r\n"
+                       "IRCTEXT\r\nZed|dcc\r\n#1 #1 1x [1M] \xd0\xa0\xd0\xb5\xd0\xbc.mkv\r\n"
+                       "IRCTEXT\r\nZed|dcc\r\n#2 #2 1x [1M] \xe9\x80\xb2\xe6\x92\x83.mkv\r\n"
+                       "IRCTEXT\r\nZed|dcc\r\n#3 #3 1x [1M] Caf\xe9.avi\r\n";
+    for (int pack = 4; pack <= 60; ++pack)
+        bytes += "IRCTEXT\r\nZed|dcc\r\n#" + QByteArray::number(pack) + " #" + QByteArray::number(pack) +
+                 " 1x [1M] f.zip\r\n";
+    const QString file = write(QStringLiteral("names.pax"), bytes);
+    CliRun run = runCli({QStringLiteral("show"), file}, {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("Zed|dcc\n"
+                                   "  1\t#1 1x [1M] \xd0\xa0\xd0\xb5\xd0\xbc.mkv\n"
+                                   "  2\t#2 1x [1M] \xe9\x80\xb2\xe6\x92\x83.mkv\n"
+                                   "  3\t#3 1x [1M] Caf\xe9.avi\n"))
+        << run.out.left(200).toStdString();
+    EXPECT_EQ(run.out.count('\n'), 61) << "the default keeps all 60";
+
+    struct Case {
+        const char* lines;
+        int shown; // lines of output: the bot and its packs
+        int exitCode;
+    } cases[] = {{"52", 53, 0}, {"10", 53, 0}, {"55", 56, 0}, {"many", 0, 2}};
+    for (const Case& c : cases) {
+        run = runCli({QStringLiteral("show"), file, QStringLiteral("--lines"), QString::fromLatin1(c.lines)},
+                     {});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.lines;
+        EXPECT_EQ(run.out.count('\n'), c.shown) << c.lines;
+    }
+    run = runCli({QStringLiteral("find"), QStringLiteral("\u0440\u0435\u043c"), file}, {});
+    EXPECT_EQ(run.out, QByteArray("  1\t#1 1x [1M] \xd0\xa0\xd0\xb5\xd0\xbc.mkv\n")) << "found case-blind";
+}
+
 TEST_F(OfferListCli, ShowAndFindRefuseAFileThatHoldsNoOfferList) {
     const QString readme = write(QStringLiteral("README.md"), "# Packhound\n\nA desktop tool.\n");
     for (const QStringList& args : {QStringList{QStringLiteral("show"), readme},
@@ -194,8 +231,9 @@ TEST_F(OfferListCli, ShowAndFindReportAFileThatCannotBeRead) {
         const CliRun run = runCli(args, {});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_EQ(run.err, "Unable to load offer list from \"" + args.last().toLocal8Bit() +
-                               "\". Make sure nothing is write protected and the disk isn't full, then try again.\n");
+        EXPECT_EQ(run.err,
+                  "Unable to load offer list from \"" + args.last().toLocal8Bit() +
+                      "\". Make sure nothing is write protected and the disk isn't full, then try again.\n");
     }
 }
 
@@ -232,8 +270,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(home());
-        for (const QString& file : {QStringLiteral("weechat/packhound.py"), QStringLiteral("hexchat/packhound.py"),
-                                    QStringLiteral("irssi/packhound.pl"), QStringLiteral("python/packhound_bridge.py")})
+        for (const QString& file :
+             {QStringLiteral("weechat/packhound.py"), QStringLiteral("hexchat/packhound.py"),
+              QStringLiteral("irssi/packhound.pl"), QStringLiteral("python/packhound_bridge.py")})
             write(bridges() + QLatin1Char('/') + file, "# " + file.toLatin1() + '\n');
     }
 
@@ -283,24 +322,69 @@ TEST_F(BridgeInstall, LinksTheBridgeWhereEachClientLooksForScripts) {
     };
     const std::string py = "/python load packhound.py";
     const std::vector<Case> cases = {
-        {"WeeChat, XDG defaults", "weechat", {}, "", "home/.local/share/weechat/python/packhound.py",
-         "home/.local/share/weechat/python/autoload/packhound.py", py},
-        {"WeeChat, XDG_DATA_HOME", "weechat", {{"XDG_DATA_HOME", "@/data"}}, "", "data/weechat/python/packhound.py",
-         "data/weechat/python/autoload/packhound.py", py},
-        {"WeeChat, a relative XDG_DATA_HOME is ignored", "weechat", {{"XDG_DATA_HOME", "data"}}, "",
-         "home/.local/share/weechat/python/packhound.py", "home/.local/share/weechat/python/autoload/packhound.py", py},
-        {"WeeChat, an old ~/.weechat", "weechat", {{"XDG_DATA_HOME", "@/data"}}, ".weechat",
-         "home/.weechat/python/packhound.py", "home/.weechat/python/autoload/packhound.py", py},
-        {"WeeChat, WEECHAT_HOME", "weechat", {{"WEECHAT_HOME", "@/wh"}}, ".weechat", "wh/python/packhound.py",
-         "wh/python/autoload/packhound.py", py},
-        {"WeeChat, WEECHAT_HOME of four folders", "weechat", {{"WEECHAT_HOME", "~/c:@/d:~/k:~/r"}}, "",
-         "d/python/packhound.py", "d/python/autoload/packhound.py", py},
-        {"HexChat, XDG defaults", "hexchat", {{"XDG_DATA_HOME", "@/data"}}, "", "home/.config/hexchat/addons/packhound.py",
-         "", "/load @/home/.config/hexchat/addons/packhound.py"},
-        {"HexChat, XDG_CONFIG_HOME", "hexchat", {{"XDG_CONFIG_HOME", "@/cfg"}}, "", "cfg/hexchat/addons/packhound.py", "",
+        {"WeeChat, XDG defaults",
+         "weechat",
+         {},
+         "",
+         "home/.local/share/weechat/python/packhound.py",
+         "home/.local/share/weechat/python/autoload/packhound.py",
+         py},
+        {"WeeChat, XDG_DATA_HOME",
+         "weechat",
+         {{"XDG_DATA_HOME", "@/data"}},
+         "",
+         "data/weechat/python/packhound.py",
+         "data/weechat/python/autoload/packhound.py",
+         py},
+        {"WeeChat, a relative XDG_DATA_HOME is ignored",
+         "weechat",
+         {{"XDG_DATA_HOME", "data"}},
+         "",
+         "home/.local/share/weechat/python/packhound.py",
+         "home/.local/share/weechat/python/autoload/packhound.py",
+         py},
+        {"WeeChat, an old ~/.weechat",
+         "weechat",
+         {{"XDG_DATA_HOME", "@/data"}},
+         ".weechat",
+         "home/.weechat/python/packhound.py",
+         "home/.weechat/python/autoload/packhound.py",
+         py},
+        {"WeeChat, WEECHAT_HOME",
+         "weechat",
+         {{"WEECHAT_HOME", "@/wh"}},
+         ".weechat",
+         "wh/python/packhound.py",
+         "wh/python/autoload/packhound.py",
+         py},
+        {"WeeChat, WEECHAT_HOME of four folders",
+         "weechat",
+         {{"WEECHAT_HOME", "~/c:@/d:~/k:~/r"}},
+         "",
+         "d/python/packhound.py",
+         "d/python/autoload/packhound.py",
+         py},
+        {"HexChat, XDG defaults",
+         "hexchat",
+         {{"XDG_DATA_HOME", "@/data"}},
+         "",
+         "home/.config/hexchat/addons/packhound.py",
+         "",
+         "/load @/home/.config/hexchat/addons/packhound.py"},
+        {"HexChat, XDG_CONFIG_HOME",
+         "hexchat",
+         {{"XDG_CONFIG_HOME", "@/cfg"}},
+         "",
+         "cfg/hexchat/addons/packhound.py",
+         "",
          "/load @/cfg/hexchat/addons/packhound.py"},
-        {"irssi keeps to ~/.irssi", "irssi", {{"XDG_CONFIG_HOME", "@/cfg"}}, "", "home/.irssi/scripts/packhound.pl",
-         "home/.irssi/scripts/autorun/packhound.pl", "/script load packhound.pl"},
+        {"irssi keeps to ~/.irssi",
+         "irssi",
+         {{"XDG_CONFIG_HOME", "@/cfg"}},
+         "",
+         "home/.irssi/scripts/packhound.pl",
+         "home/.irssi/scripts/autorun/packhound.pl",
+         "/script load packhound.pl"},
     };
     const auto inTest = [&](std::string text) {
         for (std::size_t at; (at = text.find('@')) != std::string::npos;)
@@ -317,10 +401,11 @@ TEST_F(BridgeInstall, LinksTheBridgeWhereEachClientLooksForScripts) {
         const QString client = QString::fromLatin1(c.client);
         const CliRun run = install(client, vars);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QString source = QFileInfo(bridges() + QLatin1Char('/') + client +
-                                         (client == QLatin1StringView("irssi") ? QStringLiteral("/packhound.pl")
-                                                                                : QStringLiteral("/packhound.py")))
-                                   .canonicalFilePath();
+        const QString source =
+            QFileInfo(bridges() + QLatin1Char('/') + client +
+                      (client == QLatin1StringView("irssi") ? QStringLiteral("/packhound.pl")
+                                                            : QStringLiteral("/packhound.py")))
+                .canonicalFilePath();
         const QString script = dir.filePath(QString::fromStdString(c.script));
         EXPECT_EQ(resolved(script), source);
         if (!c.autoload.empty()) {
@@ -347,7 +432,8 @@ TEST_F(BridgeInstall, ReplacesOnlyItsOwnLinks) {
     QFile::remove(script);
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.pl")), script));
     EXPECT_EQ(install(QStringLiteral("irssi")).exitCode, 0);
-    EXPECT_EQ(resolved(script), QFileInfo(bridges() + QStringLiteral("/irssi/packhound.pl")).canonicalFilePath());
+    EXPECT_EQ(resolved(script),
+              QFileInfo(bridges() + QStringLiteral("/irssi/packhound.pl")).canonicalFilePath());
 
     // A file of the user's own stays as it is.
     QFile::remove(script);
@@ -380,7 +466,8 @@ TEST_F(BridgeInstall, FromTheBuildFolderItFindsTheSourceTreesBridges) {
     const QString script = resolved(home() + QStringLiteral("/.local/share/weechat/python/packhound.py"));
     EXPECT_TRUE(script.endsWith(QStringLiteral("/bridges/weechat/packhound.py"))) << script.toStdString();
     // The shared code the script looks for beside it.
-    EXPECT_TRUE(QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("../python/packhound_bridge.py"))));
+    EXPECT_TRUE(
+        QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("../python/packhound_bridge.py"))));
 }
 
 } // namespace

@@ -134,7 +134,8 @@ TEST_F(PreferencesTest, OpensWithTheTemplatesControlsShowingTheRecord) {
         labels.append(label->text());
     EXPECT_EQ(labels, (QStringList{u"Listen &Timeout"_s, u"minutes"_s, u"(0 means never)"_s,
                                    u"On timeout, I should..."_s, u"On exit, I should..."_s, u"&DDE Service"_s,
-                                   u"LIST cmd"_s, u"GET cmd"_s, u"Nag Retries"_s, u"Nag delay (minutes)"_s}));
+                                   u"LIST cmd"_s, u"GET cmd"_s, u"Nag Retries"_s, u"Nag delay (minutes)"_s,
+                                   u"&Lines per bot"_s}));
 
     EXPECT_EQ(items(1025), (QStringList{u"#Alpha"_s, u"#beta"_s, u"#zeta"_s})) << "sorted, case aside";
     EXPECT_EQ(items(1010), (QStringList{u"-dcc"_s, u"-mp3"_s, u"mp3-"_s, u"|dcc"_s}));
@@ -150,6 +151,7 @@ TEST_F(PreferencesTest, OpensWithTheTemplatesControlsShowingTheRecord) {
     EXPECT_EQ(edit(1064)->text(), u"/msg %bot% xdcc list"_s);
     EXPECT_EQ(edit(1077)->text(), u"7"_s);
     EXPECT_EQ(edit(1076)->text(), u"250"_s);
+    EXPECT_EQ(edit(1090)->text(), u"5000"_s) << "Lines per bot";
     EXPECT_TRUE(edit(1026)->text().isEmpty());
     EXPECT_FALSE(control(1027)->isEnabled());
     EXPECT_FALSE(control(1038)->isEnabled());
@@ -168,7 +170,8 @@ TEST_F(PreferencesTest, NoControlCrossesTheFrameOrTitleOfItsGroupBox) {
         ASSERT_NE(frame, nullptr) << box->title().toStdString();
         const QRect inside = box->contentsRect();
         EXPECT_TRUE(frame->frameRect().adjusted(1, 1, -1, -1).contains(inside));
-        EXPECT_LT(frame->frameRect().top(), frame->titleRect().center().y() + 1) << "the line runs through the title";
+        EXPECT_LT(frame->frameRect().top(), frame->titleRect().center().y() + 1)
+            << "the line runs through the title";
         for (const QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             SCOPED_TRACE(box->title().toStdString() + ": " + child->metaObject()->className() + " " +
                          child->property("text").toString().toStdString());
@@ -277,6 +280,7 @@ TEST_F(PreferencesTest, SaveCopiesEveryControlIntoTheRecordAndTheStore) {
     type(1066, u"/get %pack%"_s);
     type(1077, u"60"_s);
     type(1076, u"0"_s);
+    type(1090, u"52"_s);
     click(1);
 
     EXPECT_FALSE(dialog->isVisible());
@@ -297,6 +301,7 @@ TEST_F(PreferencesTest, SaveCopiesEveryControlIntoTheRecordAndTheStore) {
     EXPECT_EQ(settings.enableNags, 0);
     EXPECT_EQ(settings.nagDelayMinutes, 60);
     EXPECT_EQ(settings.nagRetries, 0);
+    EXPECT_EQ(settings.linesPerBot, 52);
     EXPECT_EQ(iconReloads, 1) << "Visual changed";
 
     QSettings stored(settings.fileName(), QSettings::IniFormat);
@@ -319,6 +324,7 @@ TEST_F(PreferencesTest, AFailedNumberCheckChangesNothingAndKeepsTheDialogOpenOnT
         int id;
         QString text;
         const char* message;
+        QString right = u"5"_s; // a number the field takes
     } cases[] = {
         {1029, u"61"_s, "Please enter an integer between 0 and 60."},
         {1029, u"-1"_s, "Please enter an integer between 0 and 60."},
@@ -328,6 +334,8 @@ TEST_F(PreferencesTest, AFailedNumberCheckChangesNothingAndKeepsTheDialogOpenOnT
         {1077, u"1.5"_s, "Please enter an integer between 1 and 60."},
         {1076, u"251"_s, "Please enter an integer between 0 and 250."},
         {1076, u"99999999999"_s, "Please enter an integer between 0 and 250."},
+        {1090, u"51"_s, "Please enter an integer between 52 and 100000.", u"52"_s},
+        {1090, u"100001"_s, "Please enter an integer between 52 and 100000.", u"100000"_s},
     };
     settings.save();
     const QByteArray before = store();
@@ -359,7 +367,7 @@ TEST_F(PreferencesTest, AFailedNumberCheckChangesNothingAndKeepsTheDialogOpenOnT
         EXPECT_EQ(iconReloads, 0);
 
         // Put right, the same dialog saves.
-        type(c.id, u"5"_s);
+        type(c.id, c.right);
         click(1);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(settings.ddeServer, u"Other"_s);

@@ -18,9 +18,10 @@ namespace {
 
 // Every stored field in the order of the keys, so whole records compare in one assertion.
 QVariantList fields(const Settings& s) {
-    return {s.joinList,  s.botList,    s.ddeServer,       s.listCommand, s.getCommand, s.timeoutMinutes,
-            s.ircClient, s.autoJoin,   s.autoAsk,         s.autoExpand,  s.visual,     s.autoPart,
-            s.purge,     s.enableNags, s.nagDelayMinutes, s.nagRetries,  s.partOnQuit, s.unloadOnQuit};
+    return {s.joinList,       s.botList,    s.ddeServer,    s.listCommand, s.getCommand,
+            s.timeoutMinutes, s.ircClient,  s.autoJoin,     s.autoAsk,     s.autoExpand,
+            s.visual,         s.autoPart,   s.purge,        s.enableNags,  s.nagDelayMinutes,
+            s.nagRetries,     s.partOnQuit, s.unloadOnQuit, s.linesPerBot};
 }
 
 const QVariantList kDefaults = {
@@ -42,6 +43,7 @@ const QVariantList kDefaults = {
     10,                                                        // Nag Retries
     1,                                                         // Part On Quit
     1,                                                         // Unload On Quit
+    5000,                                                      // Lines Per Bot
 };
 
 class SettingsTest : public ::testing::Test {
@@ -141,6 +143,7 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
     written.nagRetries = 250;
     written.partOnQuit = 0;
     written.unloadOnQuit = -1;
+    written.linesPerBot = 12345;
     written.save();
 
     const QList<std::pair<QString, QString>> stored = {
@@ -162,6 +165,7 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
         {u"Nag Retries"_s, u"250"_s},
         {u"Part On Quit"_s, u"0"_s},
         {u"Unload On Quit"_s, u"-1"_s},
+        {u"Lines Per Bot"_s, u"12345"_s},
     };
     // Read back from a copy: the store caches the file it wrote, a new path makes it read the disk.
     const QString copy = dir.filePath(u"copy.conf"_s);
@@ -250,22 +254,33 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
         QList<Bounded> bounded;
         QList<std::pair<int, QVariant>> changed; // index in the field list, value read
         int timeout, nagDelay, nagRetries;       // as used
+        int linesPerBot = 5000;                  // as used
     } cases[] = {
         {"Timeout=61\nNag%20Delay=0\nNag%20Retries=-1\n",
          {{u"Nag Delay"_s, 0, 1}, {u"Nag Retries"_s, -1, 0}},
          {{5, 61}, {14, 0}, {15, -1}},
-         61, 1, 0},
+         61,
+         1,
+         0},
         {"Timeout=-5\nNag%20Delay=61\nNag%20Retries=251\n",
          {{u"Timeout"_s, -5, 0}, {u"Nag Retries"_s, 251, 250}},
          {{5, -5}, {14, 61}, {15, 251}},
-         0, 61, 250},
+         0,
+         61,
+         250},
         {"Nag%20Delay=2147483647\n",
          {{u"Nag Delay"_s, 2147483647, 2147483647 / 60}},
          {{14, 2147483647}},
-         10, 2147483647 / 60, 10},
+         10,
+         2147483647 / 60,
+         10},
         {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}, 0, 1, 0},
         {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}, 60, 60, 250},
         {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}, 10, 3, 10},
+        // A bot holds at least the 52 lines of older versions.
+        {"Lines%20Per%20Bot=10\n", {{u"Lines Per Bot"_s, 10, 52}}, {{18, 10}}, 10, 3, 10, 52},
+        {"Lines%20Per%20Bot=52\n", {}, {{18, 52}}, 10, 3, 10, 52},
+        {"Lines%20Per%20Bot=2000000\n", {}, {{18, 2000000}}, 10, 3, 10, 2000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.toStdString());
@@ -279,6 +294,7 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
         EXPECT_EQ(s.timeoutInUse(), c.timeout);
         EXPECT_EQ(s.nagDelayInUse(), c.nagDelay);
         EXPECT_EQ(s.nagRetriesInUse(), c.nagRetries);
+        EXPECT_EQ(s.linesPerBotInUse(), c.linesPerBot);
     }
 }
 
