@@ -9,6 +9,7 @@
 #include "mainwindow/clientproblem.h"
 #include "mainwindow/desktopnotifier.h"
 #include "mainwindow/joining.h"
+#include "mainwindow/offerlistcommands.h"
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
 #include "mainwindow/windowhost.h"

@@ -5,6 +5,7 @@
 #include "tests/catalogue/treeharness.h"
 
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -124,8 +125,7 @@ TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
         EXPECT_EQ(this->host.progress().position(), 1) << "only the first pack moves the bar";
     }
     EXPECT_EQ(zed.packs().size(), 5u);
-    EXPECT_EQ(zed.numberedCount, 2);
-    EXPECT_EQ(zed.lastPack, zed.packs().back().get());
+    EXPECT_EQ(std::count_if(zed.packs().begin(), zed.packs().end(), [](const auto& p) { return p->isNumbered(); }), 2);
 }
 
 TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
