@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
         {1089, "exit", "E&xit", true},   {1037, "about", "A&bout", true},
     };
     for (const auto& c : controls) {
-        auto* button = control<QAbstractButton>(*window, c.id);
+        auto* button = findControl<QAbstractButton>(window.get(), c.id);
         ASSERT_NE(button, nullptr) << c.id;
         EXPECT_EQ(control<QAbstractButton>(*window, c.name), button) << "found by its name as by its number";
         EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
@@ -69,15 +69,13 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
     EXPECT_EQ(written.value(QStringLiteral("Preferences/Auto Expand")).toInt(), 0);
 }
 
-// A hand-edited store with "Nag Delay=0" would re-request without pause; the window says which key
-// it did not take, and works with the default.
 // A newcomer can hover over anything to learn what it is, and Ctrl+F opens Find as "&Find" does.
 TEST_F(MainWindowTest, EveryButtonAndStatusPictureSaysWhatItIsAndCtrlFOpensFind) {
     const auto window = startWindow();
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
     }
-    for (const int picture : {1040, 1041}) {
+    for (const char* picture : {"serverPicture", "linkPicture"}) {
         EXPECT_FALSE(control(*window, picture)->toolTip().isEmpty()) << picture;
     }
     EXPECT_TRUE(window->findChildren<FindDialog*>().isEmpty());
