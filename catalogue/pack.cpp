@@ -28,14 +28,12 @@ void Pack::setFields(const BotLine& line) {
         m_offer.reset();
         return;
     }
-    if (!m_offer)
-        m_offer = std::make_unique<OfferFields>();
-    *m_offer = OfferFields{line.pack,
-                           line.gets,
-                           line.bytes,
-                           line.name.value_or(std::string()),
-                           line.date.value_or(std::string()),
-                           line.group.value_or(std::string())};
+    m_offer = OfferFields{line.pack,
+                          line.gets,
+                          line.bytes,
+                          line.name.value_or(std::string()),
+                          line.date.value_or(std::string()),
+                          line.group.value_or(std::string())};
 }
 
 bool Pack::isNote() const {

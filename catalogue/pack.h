@@ -3,7 +3,6 @@
 #include "catalogue/catalogueobserver.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +49,7 @@ public:
     /// Keeps what the line was read into when it is an offer; anything else keeps no fields.
     void setFields(const BotLine& line);
     /// The offer's fields; null when the line was read as no offer.
-    const OfferFields* offer() const { return m_offer.get(); }
+    const OfferFields* offer() const { return m_offer ? &*m_offer : nullptr; }
     /// The line with its bytes above 127, as it is saved.
     const std::string& kept() const { return m_kept.empty() ? text : m_kept; }
     /// The kept line as UTF-8, bytes that are not valid UTF-8 read as Latin-1: what is shown and
@@ -73,7 +72,8 @@ private:
     // Empty while they equal the form before them, as they do for every all-ASCII line.
     std::string m_kept;
     std::string m_shown;
-    std::unique_ptr<OfferFields> m_offer;
+    // In place: a list of thousands of offers is no thousands of allocations more.
+    std::optional<OfferFields> m_offer;
 };
 
 /// The order of a bot's direct entries: headers, notes, numbered packs by number, summaries.

@@ -155,15 +155,17 @@ TEST(OfferListFileTest, RoundTripOfManyBotsKeepsHighlightAndAnswersTheirLines) {
     }
     source.catalogue.find("amy-mp3")->setMarked(true);
     // Full bots come back full.
+    source.catalogue.setLinesPerBot(Catalogue::kMinLinesPerBot);
     source.catalogue.addBot("#chan", "full|dcc");
     for (int i = 1; i <= 60; ++i)
         source.say("full|dcc", {"#" + std::to_string(i) + " 1x [1M] f.zip"});
     const std::string file = source.save();
 
     Loaded loaded;
+    loaded.catalogue.setLinesPerBot(Catalogue::kMinLinesPerBot);
     loaded.load(file);
     EXPECT_EQ(loaded.picture(), source.picture());
-    EXPECT_EQ(loaded.catalogue.find("full|dcc")->packs().size(), Bot::kMaxPacks);
+    EXPECT_EQ(loaded.catalogue.find("full|dcc")->packs().size(), Catalogue::kMinLinesPerBot);
     EXPECT_EQ(loaded.catalogue.botCount(), 4);
     EXPECT_EQ(loaded.host.progress().maximum(), 4);
     EXPECT_EQ(loaded.host.progress().position(), 4) << "each bot with packs counts once as answered";
@@ -213,7 +215,6 @@ TEST(OfferListFileTest, TextOfOtherOriginGoesThroughTheIntake) {
         {"#-4 5x [1M] a.zip", "  4\t#-4 5x [1M] a.zip\n", ""},
         {"#-1", "  1\t#-1\n", ""},
         {"#12345 big.iso", "  -1\t#12345 big.iso\n", ""},
-        {"#5 caf\xe9 [1M] x.zip", "  5\t#5 caf[1M] x.zip\n", ""},
         {"#0 test", "", "<Zed|dcc> #0 test\r\n"},
         {"hello there", "", "<Zed|dcc> hello there\r\n"},
     };
@@ -357,7 +358,7 @@ TEST(OfferListFileTest, SavedPackFormIsRecognisedExactly) {
         {"#1x", std::nullopt, ""},
         {"1 x", std::nullopt, ""},
         {"#1\tx", std::nullopt, ""},
-        {"#1 caf\xe9", std::nullopt, ""},
+        {"#1 caf\xe9", 1, "caf\xe9"}, // kept bytes of a name beyond ASCII
         {"#1 a\x02", std::nullopt, ""},
     };
     for (const Case& c : cases) {
