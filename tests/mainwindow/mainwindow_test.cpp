@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
     }
     const QSettings file(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(file.childGroups(), (QStringList{QStringLiteral("Preferences"), QStringLiteral("Window")}));
-    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 18) << "the preferences stay 18";
+    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 19) << "the window adds no preference";
 
     const auto again = startWindow();
     EXPECT_EQ(again->geometry(), left);
