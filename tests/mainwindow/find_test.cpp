@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace packhound;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -122,6 +123,26 @@ TEST_F(FindTest, OnePressSelectsTheNextQualifyingEntryInPreOrder) {
         select(QString::fromLatin1(c.selectedBefore));
         window->findItem(QString::fromLatin1(c.text), c.nicks);
         EXPECT_EQ(selected(), QString::fromLatin1(c.selectedAfter));
+    }
+}
+
+// Names beyond ASCII are found as they show, whatever the bytes the bot sent: UTF-8 or Latin-1.
+TEST_F(FindTest, NamesBeyondAsciiAreFoundAsTheyShow) {
+    say("Zed|dcc", {"#1 1x [700M] \xd0\xa0\xd0\xb5\xd0\xbc\xd0\xb0\xd1\x81\xd1\x82\xd0\xb5\xd1\x80.mkv",
+                    "#2 1x [350M] \xe9\x80\xb2\xe6\x92\x83 - 01.mkv", "#3 1x [1M] Caf\xe9.avi"});
+    struct Case {
+        QString text;
+        QString selectedAfter;
+    } cases[] = {
+        {u"\u0440\u0415\u041c"_s, u"#1 1x [700M] \u0420\u0435\u043c\u0430\u0441\u0442\u0435\u0440.mkv"_s},
+        {u"\u9032\u6483"_s, u"#2 1x [350M] \u9032\u6483 - 01.mkv"_s},
+        {u"caf\u00c9"_s, u"#3 1x [1M] Caf\u00e9.avi"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        tree->clearSelection();
+        window->findItem(c.text, false);
+        EXPECT_EQ(selected(), c.selectedAfter);
     }
 }
 
