@@ -4,16 +4,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <string>
 #include <sys/stat.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,8 +40,7 @@ TEST(PackhoundCli, ClassifyPrintsResultAndNormalisedLinePerLine) {
     // and the last line needs no LF.
     const QByteArray input = "#1 12x [1.2M] some.file.zip\r\n"
                              "** 24 packs **\n"
-                             "\x02\x03"
-                             "04hello\t  there\r\n"
+                             "\x02\x03" "04hello\t  there\r\n"
                              "\n"
                              "caf\xe9 \x01 #5\r\r\n"
                              "Total Offered: 1 GB";
@@ -134,14 +133,13 @@ protected:
     // Two bots as the window saves them: a highlighted one with a header, two packs and a
     // continuation line below the first, and one whose nick only the default list knows.
     QString sample() {
-        return write(QStringLiteral("PakHnd.pax"),
-                     "IRCJOIN\r\nZed|dcc\r\n^HIGHLIGHT^\r\n"
-                     "IRCTEXT\r\nZed|dcc\r\n#-2 ** 2 packs ** 1 of 2 slots open\r\n"
-                     "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] Movie.avi\r\n"
-                     "IRCTEXT\r\nZed|dcc\r\n#-1 ^- the first movie\r\n"
-                     "IRCTEXT\r\nZed|dcc\r\n#2 #2 3x [2.0M] b.zip\r\n"
-                     "IRCJOIN\r\nAmy-MP3\r\nUNKNOWN\r\n"
-                     "IRCTEXT\r\nAmy-MP3\r\n#3 #3 1x [4.0M] zed.mp3\r\n");
+        return write(QStringLiteral("PakHnd.pax"), "IRCJOIN\r\nZed|dcc\r\n^HIGHLIGHT^\r\n"
+                                                   "IRCTEXT\r\nZed|dcc\r\n#-2 ** 2 packs ** 1 of 2 slots open\r\n"
+                                                   "IRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] Movie.avi\r\n"
+                                                   "IRCTEXT\r\nZed|dcc\r\n#-1 ^- the first movie\r\n"
+                                                   "IRCTEXT\r\nZed|dcc\r\n#2 #2 3x [2.0M] b.zip\r\n"
+                                                   "IRCJOIN\r\nAmy-MP3\r\nUNKNOWN\r\n"
+                                                   "IRCTEXT\r\nAmy-MP3\r\n#3 #3 1x [4.0M] zed.mp3\r\n");
     }
 
     /// A named pipe that nobody writes to.
@@ -231,9 +229,8 @@ TEST_F(OfferListCli, ShowAndFindReportAFileThatCannotBeRead) {
         const CliRun run = runCli(args, {});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_EQ(run.err,
-                  "Unable to load offer list from \"" + args.last().toLocal8Bit() +
-                      "\". Make sure nothing is write protected and the disk isn't full, then try again.\n");
+        EXPECT_EQ(run.err, "Unable to load offer list from \"" + args.last().toLocal8Bit() +
+                               "\". Make sure nothing is write protected and the disk isn't full, then try again.\n");
     }
 }
 
@@ -270,9 +267,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(home());
-        for (const QString& file :
-             {QStringLiteral("weechat/packhound.py"), QStringLiteral("hexchat/packhound.py"),
-              QStringLiteral("irssi/packhound.pl"), QStringLiteral("python/packhound_bridge.py")})
+        for (const QString& file : {QStringLiteral("weechat/packhound.py"), QStringLiteral("hexchat/packhound.py"),
+                                    QStringLiteral("irssi/packhound.pl"), QStringLiteral("python/packhound_bridge.py")})
             write(bridges() + QLatin1Char('/') + file, "# " + file.toLatin1() + '\n');
     }
 
@@ -322,69 +318,24 @@ TEST_F(BridgeInstall, LinksTheBridgeWhereEachClientLooksForScripts) {
     };
     const std::string py = "/python load packhound.py";
     const std::vector<Case> cases = {
-        {"WeeChat, XDG defaults",
-         "weechat",
-         {},
-         "",
-         "home/.local/share/weechat/python/packhound.py",
-         "home/.local/share/weechat/python/autoload/packhound.py",
-         py},
-        {"WeeChat, XDG_DATA_HOME",
-         "weechat",
-         {{"XDG_DATA_HOME", "@/data"}},
-         "",
-         "data/weechat/python/packhound.py",
-         "data/weechat/python/autoload/packhound.py",
-         py},
-        {"WeeChat, a relative XDG_DATA_HOME is ignored",
-         "weechat",
-         {{"XDG_DATA_HOME", "data"}},
-         "",
-         "home/.local/share/weechat/python/packhound.py",
-         "home/.local/share/weechat/python/autoload/packhound.py",
-         py},
-        {"WeeChat, an old ~/.weechat",
-         "weechat",
-         {{"XDG_DATA_HOME", "@/data"}},
-         ".weechat",
-         "home/.weechat/python/packhound.py",
-         "home/.weechat/python/autoload/packhound.py",
-         py},
-        {"WeeChat, WEECHAT_HOME",
-         "weechat",
-         {{"WEECHAT_HOME", "@/wh"}},
-         ".weechat",
-         "wh/python/packhound.py",
-         "wh/python/autoload/packhound.py",
-         py},
-        {"WeeChat, WEECHAT_HOME of four folders",
-         "weechat",
-         {{"WEECHAT_HOME", "~/c:@/d:~/k:~/r"}},
-         "",
-         "d/python/packhound.py",
-         "d/python/autoload/packhound.py",
-         py},
-        {"HexChat, XDG defaults",
-         "hexchat",
-         {{"XDG_DATA_HOME", "@/data"}},
-         "",
-         "home/.config/hexchat/addons/packhound.py",
-         "",
-         "/load @/home/.config/hexchat/addons/packhound.py"},
-        {"HexChat, XDG_CONFIG_HOME",
-         "hexchat",
-         {{"XDG_CONFIG_HOME", "@/cfg"}},
-         "",
-         "cfg/hexchat/addons/packhound.py",
-         "",
+        {"WeeChat, XDG defaults", "weechat", {}, "", "home/.local/share/weechat/python/packhound.py",
+         "home/.local/share/weechat/python/autoload/packhound.py", py},
+        {"WeeChat, XDG_DATA_HOME", "weechat", {{"XDG_DATA_HOME", "@/data"}}, "", "data/weechat/python/packhound.py",
+         "data/weechat/python/autoload/packhound.py", py},
+        {"WeeChat, a relative XDG_DATA_HOME is ignored", "weechat", {{"XDG_DATA_HOME", "data"}}, "",
+         "home/.local/share/weechat/python/packhound.py", "home/.local/share/weechat/python/autoload/packhound.py", py},
+        {"WeeChat, an old ~/.weechat", "weechat", {{"XDG_DATA_HOME", "@/data"}}, ".weechat",
+         "home/.weechat/python/packhound.py", "home/.weechat/python/autoload/packhound.py", py},
+        {"WeeChat, WEECHAT_HOME", "weechat", {{"WEECHAT_HOME", "@/wh"}}, ".weechat", "wh/python/packhound.py",
+         "wh/python/autoload/packhound.py", py},
+        {"WeeChat, WEECHAT_HOME of four folders", "weechat", {{"WEECHAT_HOME", "~/c:@/d:~/k:~/r"}}, "",
+         "d/python/packhound.py", "d/python/autoload/packhound.py", py},
+        {"HexChat, XDG defaults", "hexchat", {{"XDG_DATA_HOME", "@/data"}}, "", "home/.config/hexchat/addons/packhound.py",
+         "", "/load @/home/.config/hexchat/addons/packhound.py"},
+        {"HexChat, XDG_CONFIG_HOME", "hexchat", {{"XDG_CONFIG_HOME", "@/cfg"}}, "", "cfg/hexchat/addons/packhound.py", "",
          "/load @/cfg/hexchat/addons/packhound.py"},
-        {"irssi keeps to ~/.irssi",
-         "irssi",
-         {{"XDG_CONFIG_HOME", "@/cfg"}},
-         "",
-         "home/.irssi/scripts/packhound.pl",
-         "home/.irssi/scripts/autorun/packhound.pl",
-         "/script load packhound.pl"},
+        {"irssi keeps to ~/.irssi", "irssi", {{"XDG_CONFIG_HOME", "@/cfg"}}, "", "home/.irssi/scripts/packhound.pl",
+         "home/.irssi/scripts/autorun/packhound.pl", "/script load packhound.pl"},
     };
     const auto inTest = [&](std::string text) {
         for (std::size_t at; (at = text.find('@')) != std::string::npos;)
@@ -401,11 +352,10 @@ TEST_F(BridgeInstall, LinksTheBridgeWhereEachClientLooksForScripts) {
         const QString client = QString::fromLatin1(c.client);
         const CliRun run = install(client, vars);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QString source =
-            QFileInfo(bridges() + QLatin1Char('/') + client +
-                      (client == QLatin1StringView("irssi") ? QStringLiteral("/packhound.pl")
-                                                            : QStringLiteral("/packhound.py")))
-                .canonicalFilePath();
+        const QString source = QFileInfo(bridges() + QLatin1Char('/') + client +
+                                         (client == QLatin1StringView("irssi") ? QStringLiteral("/packhound.pl")
+                                                                                : QStringLiteral("/packhound.py")))
+                                   .canonicalFilePath();
         const QString script = dir.filePath(QString::fromStdString(c.script));
         EXPECT_EQ(resolved(script), source);
         if (!c.autoload.empty()) {
@@ -432,8 +382,7 @@ TEST_F(BridgeInstall, ReplacesOnlyItsOwnLinks) {
     QFile::remove(script);
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.pl")), script));
     EXPECT_EQ(install(QStringLiteral("irssi")).exitCode, 0);
-    EXPECT_EQ(resolved(script),
-              QFileInfo(bridges() + QStringLiteral("/irssi/packhound.pl")).canonicalFilePath());
+    EXPECT_EQ(resolved(script), QFileInfo(bridges() + QStringLiteral("/irssi/packhound.pl")).canonicalFilePath());
 
     // A file of the user's own stays as it is.
     QFile::remove(script);
@@ -466,8 +415,7 @@ TEST_F(BridgeInstall, FromTheBuildFolderItFindsTheSourceTreesBridges) {
     const QString script = resolved(home() + QStringLiteral("/.local/share/weechat/python/packhound.py"));
     EXPECT_TRUE(script.endsWith(QStringLiteral("/bridges/weechat/packhound.py"))) << script.toStdString();
     // The shared code the script looks for beside it.
-    EXPECT_TRUE(
-        QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("../python/packhound_bridge.py"))));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("../python/packhound_bridge.py"))));
 }
 
 } // namespace
