@@ -63,7 +63,9 @@ DdeResult ClientShell::serve(const DdeTransaction& transaction) {
     if (m_busy)
         return {0, std::nullopt, true};
     const QString topic = QString::fromLatin1(transaction.topic);
-    if (const auto stall = m_stalls.find(topic.toUpper()); stall != m_stalls.end()) {
+    // A stalled client still takes conversations; it is slow to act on what comes in them.
+    const auto stall = transaction.type == DdeTransactionType::Connect ? m_stalls.end() : m_stalls.find(topic.toUpper());
+    if (stall != m_stalls.end()) {
         const int ms = stall.value();
         m_stalls.erase(stall);
         QThread::msleep(static_cast<unsigned long>(ms));

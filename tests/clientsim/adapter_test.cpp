@@ -336,7 +336,8 @@ namespace {
 // something else does. The stall outlasts the link's time-out, however loaded the machine.
 class StallingClientTest : public AdapterRulesTest {
 protected:
-    static constexpr int kTimeoutMs = 200;
+    // Well above what an answer takes on a loaded machine; the stall is well above that.
+    static constexpr int kTimeoutMs = 2000;
     static constexpr int kStallMs = 3 * kTimeoutMs;
     /// Long enough for any answer that comes after a stall.
     static constexpr int kPatientMs = 15000;

@@ -199,6 +199,7 @@ TEST_F(SweepCycleTest, SweepingDuringAWalkDoesNotRestartItAndStartsOneOtherwise)
     // With the walk over, the button starts a new one, which asks every quiet bot again.
     const int sweeps = cycle().sweepCount();
     QTest::mouseClick(control<QPushButton>(*window, SweepId), Qt::LeftButton);
+    settle(); // the walk starts once the client has named the bots
     EXPECT_TRUE(window->catalogue().isWalking());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Packhound - Working"));
     EXPECT_EQ(cycle().sweepCount(), sweeps);
@@ -477,6 +478,7 @@ TEST_F(SweepCycleTest, NoTickAndNoSweepRunInsideTheScriptWritersMessageBox) {
     tick();
     EXPECT_EQ(cycle().tickCount(), 1);
     QTest::mouseClick(control<QPushButton>(*window, SweepId), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(window->catalogue().isWalking());
 }
 
