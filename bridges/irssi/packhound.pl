@@ -212,7 +212,14 @@ package Packhound::NagBook {
 
     sub start {
         my ($self, $bot, $pack, $ttl, $delay) = @_;
-        $self->{bots}{ Packhound::Bridge::irc_lower($bot) } = { pack => $pack, ttl => $ttl, delay => $delay };
+        my $key = Packhound::Bridge::irc_lower($bot);
+        # Without retries there is nothing to repeat: the plain request, and no nag left behind,
+        # not even one started earlier for the bot.
+        if ($ttl > 0) {
+            $self->{bots}{$key} = { pack => $pack, ttl => $ttl, delay => $delay };
+        } else {
+            delete $self->{bots}{$key};
+        }
         return ([request => $bot, $pack]);
     }
 
@@ -233,8 +240,7 @@ package Packhound::NagBook {
         my @actions;
         push @actions, [later => (($state->{delay} // 0) > 0 ? $state->{delay} : 0), $nick, $state->{pack}]
             if defined $state->{pack};
-        # A nag started with 0 retries counts below 0 and, as in the script, never ends by itself.
-        if (--$state->{ttl} == 0) {
+        if (--$state->{ttl} <= 0) {
             delete $state->{ttl};
             push @actions, [poke => 'NAGTTL', $nick];
         }

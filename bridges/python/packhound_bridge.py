@@ -325,7 +325,12 @@ class NagBook:
         return self._bots.get(irc_lower(bot))
 
     def start(self, bot, pack, ttl, delay):
-        self._bots[irc_lower(bot)] = NagState(pack, ttl, delay)
+        # Without retries there is nothing to repeat: the plain request, and no nag left behind,
+        # not even one started earlier for the bot.
+        if ttl > 0:
+            self._bots[irc_lower(bot)] = NagState(pack, ttl, delay)
+        else:
+            self._bots.pop(irc_lower(bot), None)
         return [("request", bot, pack)]
 
     def stop(self, bot):
@@ -342,9 +347,8 @@ class NagBook:
         actions = []
         if state.pack is not None:
             actions.append(("later", max(state.delay or 0, 0), nick, state.pack))
-        # A nag started with 0 retries counts below 0 and, as in the script, never ends by itself.
         state.ttl -= 1
-        if state.ttl == 0:
+        if state.ttl <= 0:
             state.ttl = None
             actions.append(("poke", "NAGTTL", nick))
         if state.pack is None and state.ttl is None:

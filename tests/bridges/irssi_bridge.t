@@ -182,6 +182,16 @@ subtest 'nagging' => sub {
     is($seen->{pokes}[-1], "FILEFAIL Zed|dcc \0", 'a failed one too');
 };
 
+subtest 'a nag without retries is one request' => sub {
+    for my $ttl (0, -2) {
+        my $book = Packhound::NagBook->new;
+        $book->start('Busy|dcc', '#4', 5, 60);
+        is_deeply([$book->start('Busy|dcc', '#5', $ttl, 60)], [[request => 'Busy|dcc', '#5']], "$ttl: the request goes");
+        is_deeply([map { $book->heard('Busy|dcc', 'try again') } 1 .. 3], [], "$ttl: and no refusal repeats it");
+        is($book->state('Busy|dcc'), undef, "$ttl: nor the nag before it");
+    }
+};
+
 subtest 'DCC offers are taken once per pack asked' => sub {
     my ($bridge) = fake_bridge();
     my $offers = $bridge->{offers};

@@ -339,6 +339,16 @@ class Nagging(unittest.TestCase):
         core.on_text("Busy|dcc", "try again")
         self.assertEqual(client.timers, {})
 
+    def test_a_nag_without_retries_is_one_request_and_ends_an_earlier_nag(self):
+        for ttl in (0, -2):
+            with self.subTest(ttl=ttl):
+                book = pb.NagBook()
+                self.assertEqual(book.start("Busy|dcc", "#4", 5, 60), [("request", "Busy|dcc", "#4")])
+                self.assertEqual(book.start("Busy|dcc", "#5", ttl, 60), [("request", "Busy|dcc", "#5")])
+                for _ in range(3):
+                    self.assertEqual(book.heard("Busy|dcc", "try again"), [])
+                self.assertIsNone(book.state("Busy|dcc"))
+
     def test_other_text_and_other_nicks_do_not_renag(self):
         core, client, _ = bridge()
         core.run(b"/pknag Busy|dcc #3 5 60\0")
