@@ -57,6 +57,18 @@ use constant {
 
 my @TOPICS = qw(COMMAND CONNECTED USERS CHANNELS VERSION INIFILE);
 my %ALLOWED = map { $_ => 1 } qw(join part msg ctcp pknag pkrenag nag stopnag load unload titlebar);
+# An IRC line ends at 512 bytes; nothing Packhound sends comes near it.
+use constant MAX_LINE_BYTES => 512;
+# What a CTCP may ask of a bot: the XDCC requests, never a DCC of its own.
+my @XDCC_REQUESTS = qw(list send get info remove search cancel);
+# Packhound nags with 1 to 250 retries, a minute or more apart; the longest delay is what a
+# client's timer of signed 32-bit milliseconds holds.
+my @NAG_RETRIES = (1, 250);
+my @NAG_DELAY_SECONDS = (60, 2147483);
+# The network's services keep the user's account, channels and memos; no bot is one, and a line
+# to one could change a password or drop a channel.
+my %SERVICES = map { $_ => 1 } qw(nickserv chanserv memoserv operserv hostserv botserv helpserv statserv saslserv
+                                  authserv global q x);
 
 # --- Names and text -------------------------------------------------------------------------------
 
@@ -110,6 +122,14 @@ sub script_words {
     return join ' ', grep { length } split / /, $text;
 }
 
+# Text from others as a line may show it: control characters (C0, DEL, C1) as \xNN, so that
+# nothing in it can steer the terminal.
+sub visible {
+    my ($text) = @_;
+    $text =~ s/([\x00-\x1f\x7f-\x9f])/sprintf '\\x%02x', ord $1/ge;
+    return $text;
+}
+
 sub is_pack_request {
     my ($text) = @_;
     my @words = split ' ', lc $text;
@@ -119,15 +139,31 @@ sub is_pack_request {
 # --- Commands -------------------------------------------------------------------------------------
 
 # One nick or channel. A leading "-" would be an option of irssi's own command, a comma would
-# reach several targets, "*" means the current window to irssi.
+# reach several targets, "*" means the current window to irssi (and starts a bouncer's own
+# "*status"). C1 controls and the no-break space would hide what the name is.
 sub is_target {
     my ($word) = @_;
-    return defined $word && $word ne '' && $word !~ /^[-*:]/ && $word !~ /[,\x00-\x20\x7f]/;
+    return defined $word && $word ne '' && $word !~ /^[-*:]/ && $word !~ /[,\x00-\x20\x7f-\xa0]/;
 }
 
 sub is_channel {
     my ($word) = @_;
     return is_target($word) && $word =~ /^[#&+!]/;
+}
+
+# A channel, or a nick that is not one of the network's services; "nick@server" reaches a service
+# by its server's name.
+sub is_recipient {
+    my ($word) = @_;
+    return 0 unless is_target($word);
+    return 1 if $word =~ /^[#&+!]/;
+    my $name = irc_lower($word);
+    return !$SERVICES{$name} && $name !~ /serv\z/ && $word !~ /[\@%!]/;
+}
+
+sub in_range {
+    my ($number, $low, $high) = @_;
+    return length($number) <= 12 && $number >= $low && $number <= $high;
 }
 
 sub is_whole_number { return defined $_[0] && $_[0] =~ /^-?[0-9]+$/ }
@@ -149,6 +185,7 @@ sub parse_command {
     my ($data) = @_;
     $data =~ s/\0\z//;
     return { refused => 'the line holds a line break or a NUL' } if $data =~ /[\r\n\0]/;
+    return { refused => 'the line is longer than ' . MAX_LINE_BYTES . ' bytes' } if length $data > MAX_LINE_BYTES;
     my @words = grep { length } split / /, $data;
     return { refused => 'not a command' } unless @words && $words[0] =~ m{^/};
     my $name = lc substr($words[0], 1);
@@ -166,28 +203,41 @@ sub parse_command {
             : { name => 'part', channels => \@channels, reason => text_after($rest, 1) };
     }
     if ($name eq 'msg') {
-        return { refused => '/msg needs a nick or channel and a text' } unless @args >= 2 && is_target($args[0]);
-        return { name => 'msg', target => $args[0], text => text_after($rest, 1) };
+        return { refused => '/msg needs a nick or channel, not a service, and a text' }
+            unless @args >= 2 && is_recipient($args[0]);
+        my $text = text_after($rest, 1);
+        # A message that holds \x01 is a CTCP, which goes by /ctcp and its rules.
+        return { refused => '/msg takes plain text only' } if $text =~ /\x01/;
+        return { name => 'msg', target => $args[0], text => $text };
     }
     if ($name eq 'ctcp') {
-        return { refused => '/ctcp needs a nick or channel and a request' } unless @args >= 2 && is_target($args[0]);
-        return { name => 'ctcp', target => $args[0], command => uc $args[1], argument => text_after($rest, 2) };
+        return { refused => '/ctcp needs a nick or channel, not a service, and a request' }
+            unless @args >= 2 && is_recipient($args[0]);
+        my $argument = text_after($rest, 2);
+        my ($request) = split / /, lc $argument;
+        return { refused => '/ctcp takes only XDCC ' . join('|', map { uc } @XDCC_REQUESTS) }
+            unless uc $args[1] eq 'XDCC' && defined $request && grep({ $_ eq $request } @XDCC_REQUESTS)
+                && $argument !~ /\x01/;
+        return { name => 'ctcp', target => $args[0], command => 'XDCC', argument => $argument };
     }
     if ($name eq 'pknag') {
         return { refused => '/pknag needs a bot, a pack, a number of retries and a delay' }
-            unless @args >= 4 && is_target($args[0]) && is_whole_number($args[2]) && is_whole_number($args[3]);
+            unless @args >= 4 && is_recipient($args[0]) && is_whole_number($args[2]) && is_whole_number($args[3]);
+        return { refused => "/pknag takes $NAG_RETRIES[0] to $NAG_RETRIES[1] retries and a delay of "
+                     . "$NAG_DELAY_SECONDS[0] to $NAG_DELAY_SECONDS[1] seconds" }
+            unless in_range($args[2], @NAG_RETRIES) && in_range($args[3], @NAG_DELAY_SECONDS);
         return { name => 'pknag', bot => $args[0], pack => $args[1], ttl => 0 + $args[2], delay => 0 + $args[3] };
     }
     if ($name eq 'nag') {
-        return { refused => '/nag needs a bot and a pack' } unless @args >= 2 && is_target($args[0]);
+        return { refused => '/nag needs a bot and a pack' } unless @args >= 2 && is_recipient($args[0]);
         return { name => 'pknag', bot => $args[0], pack => $args[1], ttl => 20, delay => 180 };
     }
     if ($name eq 'pkrenag') {
-        return { refused => '/pkrenag needs a bot and a pack' } unless @args >= 2 && is_target($args[0]);
+        return { refused => '/pkrenag needs a bot and a pack' } unless @args >= 2 && is_recipient($args[0]);
         return { name => 'pkrenag', bot => $args[0], pack => $args[1] };
     }
     if ($name eq 'stopnag') {
-        return { refused => '/stopnag needs a bot' } unless @args && is_target($args[0]);
+        return { refused => '/stopnag needs a bot' } unless @args && is_recipient($args[0]);
         return { name => 'stopnag', bot => $args[0] };
     }
     if ($name eq 'load' || $name eq 'unload') {
@@ -376,8 +426,7 @@ sub run_command {
     my $command = parse_command($data);
     if ($command->{refused}) {
         (my $shown = $data) =~ s/\0.*//s;
-        $shown =~ s/([\x00-\x1f\x7f])/sprintf '\\x%02x', ord $1/ge;
-        $client->{log}->("refused \"$shown\" from Packhound: $command->{refused}");
+        $client->{log}->('refused "' . visible($shown) . "\" from Packhound: $command->{refused}");
         return NOT_PROCESSED;
     }
     my $name = $command->{name};
@@ -404,7 +453,7 @@ sub run_command {
             : "Packhound's script is unloaded: events no longer go to Packhound");
     } elsif ($name eq 'titlebar') {
         # irssi has no title bar of its own; the text is only shown.
-        $client->{log}->($command->{text} ne '' ? "title: $command->{text}" : 'title cleared');
+        $client->{log}->($command->{text} ne '' ? 'title: ' . visible($command->{text}) : 'title cleared');
     }
     return ACK;
 }
