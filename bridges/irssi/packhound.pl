@@ -36,7 +36,6 @@ use constant {
     PACKHOUND_SERVICE => 'PakHnd',
     BUS_NAME_PREFIX   => 'io.packhound.dde.',
     OBJECT_PATH       => '/dde',
-    INTERFACE         => 'io.packhound.dde.Server',
     BUSY_ERROR        => 'io.packhound.dde.Error.Busy',
     ACCESS_DENIED     => 'org.freedesktop.DBus.Error.AccessDenied',
     BRIDGE_VERSION    => '1.0',
@@ -69,6 +68,74 @@ my @NAG_DELAY_SECONDS = (60, 2147483);
 # to one could change a password or drop a channel.
 my %SERVICES = map { $_ => 1 } qw(nickserv chanserv memoserv operserv hostserv botserv helpserv statserv saslserv
                                   authserv global q x);
+
+# --- The bus interface ----------------------------------------------------------------------------
+
+# What every object on the bus also answers; the arguments as the D-Bus specification names them.
+my $INTROSPECTABLE = <<'XML';
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect">
+      <arg name="xml_data" type="s" direction="out"/>
+    </method>
+  </interface>
+XML
+
+# The DDE link's bus interface is described once, in the introspection file that Packhound's own
+# server is generated from. It is installed as share/packhound/dde beside share/packhound/bridges,
+# and stands in the same place in the source tree: a script linked from there finds it two folders
+# up; a copy looks where Packhound installs its data.
+sub interface_file {
+    require Cwd;
+    require File::Basename;
+    my $name = 'io.packhound.dde.Server.xml';
+    my $script = Cwd::abs_path(__FILE__) // __FILE__;
+    my @data = ($ENV{XDG_DATA_HOME} || ($ENV{HOME} // '') . '/.local/share',
+                split /:/, ($ENV{XDG_DATA_DIRS} || '/usr/local/share:/usr/share'));
+    my @candidates = (File::Basename::dirname($script) . "/../../dde/$name",
+                      map { "$_/packhound/dde/$name" } grep { length } @data);
+    my ($found) = grep { -f } @candidates;
+    return $found // $candidates[0];
+}
+
+# The interface as { name, methods => { Name => { name, in => signature, out => [types] } },
+# introspection => the file with the Introspectable interface added }.
+sub load_interface {
+    my ($path) = @_;
+    require XML::Twig;
+    open my $in, '<:raw', $path or die "cannot read the bus interface $path: $!\n";
+    my $text = do { local $/; <$in> };
+    close $in;
+    my @interfaces = XML::Twig->new->parse($text)->root->children('interface');
+    die "$path describes " . scalar(@interfaces) . " interfaces, not one\n" unless @interfaces == 1;
+    my %methods;
+    for my $method ($interfaces[0]->children('method')) {
+        my @args = $method->children('arg');
+        my @in = grep { ($_->att('direction') // 'in') eq 'in' } @args;
+        my @out = grep { ($_->att('direction') // 'in') eq 'out' } @args;
+        $methods{ $method->att('name') } = {
+            name => $method->att('name'),
+            in   => join('', map { $_->att('type') } @in),
+            out  => [map { $_->att('type') } @out],
+        };
+    }
+    (my $introspection = $text) =~ s{</node>\s*\z}{$INTROSPECTABLE</node>\n};
+    return { name => $interfaces[0]->att('name'), methods => \%methods, introspection => $introspection };
+}
+
+# The method whose name is the role's in any case: 'poke' is Poke.
+sub interface_method {
+    my ($interface, $role) = @_;
+    my ($method) = grep { lc $_->{name} eq $role } values %{ $interface->{methods} };
+    die "the bus interface $interface->{name} has no method for $role\n" unless $method;
+    return $method;
+}
+
+# [type => value] pairs for the values of a signature of simple types and byte arrays.
+sub typed {
+    my ($signature, @values) = @_;
+    my @types = $signature =~ /(a?.)/g;
+    return map { [$types[$_] => $values[$_]] } 0 .. $#values;
+}
 
 # --- Names and text -------------------------------------------------------------------------------
 
@@ -393,6 +460,9 @@ sub on_poke {
     return run_command($bridge, $data);
 }
 
+# The client takes no DDE executes; Packhound pokes its commands.
+sub on_execute { return NOT_PROCESSED }
+
 # The answer to a request with its NUL, or undef for a topic nobody answers.
 sub on_request {
     my ($bridge, $topic, $item) = @_;
@@ -527,12 +597,14 @@ sub on_transfer_ended {
 BEGIN {
     no strict 'refs';
     *{$_} = \&{"Packhound::Bridge::$_"} for qw(
-        DEFAULT_SERVICE PACKHOUND_SERVICE OBJECT_PATH INTERFACE BUSY_ERROR ACCESS_DENIED FORMAT_TEXT ACK BUSY
+        DEFAULT_SERVICE PACKHOUND_SERVICE OBJECT_PATH BUSY_ERROR ACCESS_DENIED FORMAT_TEXT ACK BUSY
         NOT_PROCESSED POKE_TIMEOUT_MS to_latin1 decode_client_text bus_name irc_lower new_bridge on_connect
-        on_poke on_request on_text on_join on_quit on_transfer_ended);
+        on_poke on_request on_execute on_text on_join on_quit on_transfer_ended interface_file load_interface
+        interface_method typed);
 }
 
 my $bridge;
+my $interface;      # the bus interface, from its file
 my $bus;            # the private connection to the session bus
 my $owned_name;     # the bus name we own
 my %watch_tags;     # "fd:r" / "fd:w" -> irssi input tag
@@ -714,31 +786,36 @@ sub bytes_of {
     return ref $value eq 'ARRAY' ? pack('C*', @$value) : ($value // '');
 }
 
-my $INTROSPECTION = <<'XML';
-<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
-<node>
-  <interface name="io.packhound.dde.Server">
-    <method name="Connect"><arg name="topic" type="s" direction="in"/><arg name="accepted" type="b" direction="out"/></method>
-    <method name="Poke"><arg name="topic" type="s" direction="in"/><arg name="item" type="s" direction="in"/><arg name="format" type="u" direction="in"/><arg name="data" type="ay" direction="in"/><arg name="flags" type="u" direction="out"/></method>
-    <method name="Request"><arg name="topic" type="s" direction="in"/><arg name="item" type="s" direction="in"/><arg name="format" type="u" direction="in"/><arg name="found" type="b" direction="out"/><arg name="data" type="ay" direction="out"/></method>
-    <method name="Execute"><arg name="topic" type="s" direction="in"/><arg name="command" type="ay" direction="in"/><arg name="flags" type="u" direction="out"/></method>
-  </interface>
-  <interface name="org.freedesktop.DBus.Introspectable">
-    <method name="Introspect"><arg name="data" type="s" direction="out"/></method>
-  </interface>
-</node>
-XML
-
 sub append_bytes {
     my ($iter, $bytes) = @_;
     $iter->append_array([unpack 'C*', $bytes], [&Net::DBus::Binding::Message::TYPE_BYTE]);
 }
 
+# Each method of the bus interface is served by the bridge's handler named after it; each of these
+# answers the values of the method's out arguments.
+my %SERVE = (
+    connect => sub { (on_connect($bridge, from_bus($_[0])) ? 1 : 0) },
+    poke    => sub { on_poke($bridge, from_bus($_[0]), from_bus($_[1]), $_[2], bytes_of($_[3])) },
+    request => sub {
+        my $answer = on_request($bridge, from_bus($_[0]), from_bus($_[1]), $_[2]);
+        return (defined $answer ? 1 : 0, $answer // '');
+    },
+    execute => sub { on_execute($bridge, from_bus($_[0]), bytes_of($_[1])) },
+);
+
+sub append_value {
+    my ($iter, $type, $value) = @_;
+    if ($type eq 'b') { $iter->append_boolean($value ? 1 : 0) }
+    elsif ($type eq 'u') { $iter->append_uint32($value) }
+    elsif ($type eq 's') { $iter->append_string($value) }
+    elsif ($type eq 'ay') { append_bytes($iter, $value) }
+    else { die "no way to answer a value of type $type\n" }
+}
+
 # The answer to one call on our object, as a reply message.
 sub answer_call {
     my ($message) = @_;
-    my $interface = $message->get_interface // '';
+    my $called = $message->get_interface // '';
     my $member = $message->get_member // '';
     my $signature = $message->get_signature // '';
     if (!same_user($message->get_sender)) {
@@ -746,36 +823,23 @@ sub answer_call {
     }
     my $reply = $bus->make_method_return_message($message);
     my $iter = $reply->iterator(1);
-    if ($interface eq 'org.freedesktop.DBus.Introspectable' && $member eq 'Introspect') {
-        $iter->append_string($INTROSPECTION);
+    if ($called eq 'org.freedesktop.DBus.Introspectable' && $member eq 'Introspect') {
+        $iter->append_string($interface->{introspection});
         return $reply;
     }
-    my @args = eval { $message->get_args_list };
-    if (($interface eq INTERFACE || $interface eq '') && $signature =~ /^s(?:s[ui]ay|s[ui]|ay|)$/) {
-        if ($member eq 'Connect' && $signature eq 's') {
-            $iter->append_boolean(on_connect($bridge, from_bus($args[0])) ? 1 : 0);
-            return $reply;
-        }
-        if ($member eq 'Poke' && @args == 4) {
-            my $flags = eval { on_poke($bridge, from_bus($args[0]), from_bus($args[1]), $args[2], bytes_of($args[3])) };
-            say("error: $@") unless defined $flags;
-            $iter->append_uint32($flags // NOT_PROCESSED);
-            return $reply;
-        }
-        if ($member eq 'Request' && @args == 3) {
-            my $answer = eval { on_request($bridge, from_bus($args[0]), from_bus($args[1]), $args[2]) };
+    my $method = $interface->{methods}{$member};
+    if (($called eq $interface->{name} || $called eq '') && $method && $signature eq $method->{in}) {
+        my @args = eval { $message->get_args_list };
+        my @values = eval { $SERVE{ lc $member }->(@args) };
+        if (@values != @{ $method->{out} }) {
             say("error: $@") if $@;
-            $iter->append_boolean(defined $answer ? 1 : 0);
-            append_bytes($iter, $answer // '');
-            return $reply;
+            return $bus->make_error_message($message, 'org.freedesktop.DBus.Error.Failed', "$member failed");
         }
-        if ($member eq 'Execute' && @args == 2) {
-            $iter->append_uint32(NOT_PROCESSED);
-            return $reply;
-        }
+        append_value($iter, $method->{out}[$_], $values[$_]) for 0 .. $#values;
+        return $reply;
     }
     return $bus->make_error_message($message, 'org.freedesktop.DBus.Error.UnknownMethod',
-                                    "No method $interface.$member($signature) here");
+                                    "No method $called.$member($signature) here");
 }
 
 sub serve_call {
@@ -803,16 +867,18 @@ sub poke_packhound {
         }
         return ['ok', $reply->get_args_list];
     };
-    my $connect = bus_call($name, OBJECT_PATH, INTERFACE, 'Connect', [s => $topic]);
-    my $first = $bus->send_with_reply($connect, POKE_TIMEOUT_MS);
+    my $connect = interface_method($interface, 'connect');
+    my $poke = interface_method($interface, 'poke');
+    my $first = bus_call($name, OBJECT_PATH, $interface->{name}, $connect->{name}, typed($connect->{in}, $topic));
+    $first = $bus->send_with_reply($first, POKE_TIMEOUT_MS);
     $first->set_notify(sub {
         my $result = $outcome->($first);
         undef $first;
         return $done->($result) unless ref $result;
         return $done->('refused') unless $result->[1];
-        my $poke = bus_call($name, OBJECT_PATH, INTERFACE, 'Poke',
-                            [s => $topic], [s => $item], [u => FORMAT_TEXT], [ay => $data]);
-        my $second = $bus->send_with_reply($poke, POKE_TIMEOUT_MS);
+        my $call = bus_call($name, OBJECT_PATH, $interface->{name}, $poke->{name},
+                            typed($poke->{in}, $topic, $item, FORMAT_TEXT, $data));
+        my $second = $bus->send_with_reply($call, POKE_TIMEOUT_MS);
         $second->set_notify(sub {
             my $answer = $outcome->($second);
             undef $second;
@@ -958,12 +1024,13 @@ sub UNLOAD {
 
 if ($INC{'Irssi.pm'}) {
     Irssi::settings_add_str('packhound', 'packhound_service', DEFAULT_SERVICE);
+    $interface = eval { load_interface(interface_file()) } or say("cannot start: $@");
     $bridge = new_bridge(
         client => irssi_client(),
         poke   => \&poke_packhound,
         now    => sub { return Time::HiRes::time() * 1000 },
     );
-    start_bus();
+    start_bus() if $interface;
     Irssi::signal_add('setup changed' => sub { publish() if $bus });
     Irssi::signal_add('message public' => \&heard);
     Irssi::signal_add('message private' => \&heard);

@@ -24,12 +24,13 @@ that except the bus and the client, so that it is the same in every client:
     log(text)                              a line for the user, in the client's buffer or log
 
 ``poke(topic, item, data, done)`` sends one Poke to Packhound's service (bus name
-``bus_name(PACKHOUND_SERVICE)``, object ``OBJECT_PATH``, interface ``INTERFACE``, format
-``FORMAT_TEXT``) with ``item`` a ``str`` and ``data`` bytes ending with a NUL, without blocking,
+``bus_name(PACKHOUND_SERVICE)``, object ``OBJECT_PATH``, the interface of packhound_interface,
+format ``FORMAT_TEXT``) with ``item`` a ``str`` and ``data`` bytes ending with a NUL, without blocking,
 and later calls ``done(result)`` once with one of ``ACK``, ``BUSY``, ``TIMEOUT`` or ``FAILED``.
 A Connect answered with the busy error counts as ``BUSY``; no owner of the name is ``FAILED``.
 
-The bus side calls, after refusing senders that run under another user id:
+The bus side calls, after refusing senders that run under another user id, the handler named
+after each method of the bus interface:
 
     core.on_connect(topic) -> bool
     core.on_poke(topic, item, format, data: bytes) -> int flags
@@ -56,7 +57,6 @@ DEFAULT_SERVICE = "mIRC"
 PACKHOUND_SERVICE = "PakHnd"
 BUS_NAME_PREFIX = "io.packhound.dde."
 OBJECT_PATH = "/dde"
-INTERFACE = "io.packhound.dde.Server"
 BUSY_ERROR = "io.packhound.dde.Error.Busy"
 ACCESS_DENIED_ERROR = "org.freedesktop.DBus.Error.AccessDenied"
 BRIDGE_VERSION = "1.0"

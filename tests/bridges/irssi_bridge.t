@@ -4,6 +4,7 @@
 use strict;
 use warnings;
 use Cwd qw(abs_path);
+use File::Basename qw(dirname);
 use File::Temp qw(tempdir);
 use Test::More;
 
@@ -26,6 +27,22 @@ subtest 'bus names' => sub {
          ['x' x 300, '']) {
         is(PB::bus_name($_->[0]), $_->[1], "\"$_->[0]\"");
     }
+};
+
+subtest 'the bus interface is the committed file' => sub {
+    my $committed = abs_path(dirname(abs_path(__FILE__)) . '/../../dde/io.packhound.dde.Server.xml');
+    is(abs_path(PB::interface_file()), $committed, 'read from where Packhound is built from');
+    my $interface = PB::load_interface(PB::interface_file());
+    ok(%{ $interface->{methods} }, 'with methods');
+    ok(PB->can('on_' . lc $_), "$_ has its handler") for sort keys %{ $interface->{methods} };
+    my $poke = PB::interface_method($interface, 'poke');
+    is_deeply([$poke->{name}, $poke->{in}, $poke->{out}], ['Poke', 'ssuay', ['u']], 'a method found by its role');
+    like($interface->{introspection},
+         qr{\A<!DOCTYPE.*<interface name="\Q$interface->{name}\E">.*<interface name="org\.freedesktop\.DBus\.Introspectable">\s*<method name="Introspect">\s*<arg name="xml_data" type="s" direction="out"/>.*</node>\s*\z}s,
+         'introspection answers the file, and the standard interface');
+    is_deeply([PB::typed('ssuay', 'T', 'I', 1, "d\0")], [[s => 'T'], [s => 'I'], [u => 1], [ay => "d\0"]],
+              'values typed by a signature');
+    ok(!eval { PB::interface_method($interface, 'knock') }, 'a role the file has no method for is an error');
 };
 
 subtest 'text for Packhound is Latin-1' => sub {
