@@ -77,11 +77,3 @@ void BM_NamesOfABigChannel(benchmark::State& state) {
 BENCHMARK(BM_NamesOfABigChannel)->Arg(2000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

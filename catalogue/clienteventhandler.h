@@ -4,7 +4,8 @@
 
 namespace packhound {
 
-/// What the dispatch of client events acts on: the main window, or the headless catalogue.
+/// What the dispatch of client events acts on: the session, or `CatalogueEvents` where the
+/// catalogue runs without one (the command-line companion, the fuzz targets).
 class ClientEventHandler {
 public:
     virtual ~ClientEventHandler() = default;

@@ -1,5 +1,6 @@
 // packhound-cli: the catalogue's line handling from a shell, over the same code as the window.
 
+#include "botline/botline.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueevents.h"
@@ -25,12 +26,15 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: packhound-cli classify < LINES\n"
+    "usage: packhound-cli parse < LINES\n"
+    "       packhound-cli classify < LINES\n"
     "       packhound-cli intake NICK < LINES\n"
     "       packhound-cli show FILE.pax [--bots LIST]\n"
     "       packhound-cli find TEXT FILE.pax [--nicks] [--bots LIST]\n"
     "       packhound-cli bridge install weechat|hexchat|irssi [--from DIR]\n"
     "\n"
+    "parse     reads each line as a bot's and prints its kind, then the fields it\n"
+    "          gives as key=value, separated by TABs\n"
     "classify  prints, for each line, the classifier's result, a TAB and the\n"
     "          normalised line\n"
     "intake    takes every line into one bot of that nick, then prints the bot's\n"
@@ -75,6 +79,13 @@ int classify() {
         const std::string normalised = packhound::normaliseLine(line);
         std::cout << packhound::classifyLine(normalised) << '\t' << normalised << '\n';
     }
+    return 0;
+}
+
+int parse() {
+    std::string line;
+    while (readLine(line))
+        std::cout << packhound::formatBotLine(packhound::parseBotLine(line)) << '\n';
     return 0;
 }
 
@@ -229,6 +240,8 @@ int main(int argc, char** argv) {
         std::cout << kUsage << packhound::kDefaultBotList << "\")\n";
         return 0;
     }
+    if (args.size() == 1 && args[0] == "parse")
+        return parse();
     if (args.size() == 1 && args[0] == "classify")
         return classify();
     if (args.size() == 2 && args[0] == "intake" && !args[1].empty())

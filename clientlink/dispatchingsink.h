@@ -7,8 +7,8 @@
 
 namespace packhound {
 
-/// A sink that turns every poke into a client event and dispatches it to a handler, as the main
-/// window does; for the headless catalogue and tools.
+/// A sink that turns every poke into a client event and dispatches it to a handler, as the
+/// session does; for the headless catalogue and tools.
 class DispatchingSink final : public ClientEventSink {
 public:
     DispatchingSink(ClientEventHandler& handler, std::string serviceName)

@@ -55,6 +55,27 @@ TEST(PackhoundCli, ClassifyPrintsResultAndNormalisedLinePerLine) {
     EXPECT_TRUE(run.err.isEmpty());
 }
 
+TEST(PackhoundCli, ParsePrintsKindThenFieldsPerLine) {
+    // One output line for each input line, in order, blank and unread lines included; a CR before
+    // the LF is not part of the line, the last line needs no LF, and no value holds a TAB. The
+    // lines are what the local network's iroffer sends, and a Latin-1 name.
+    const QByteArray input = "\x02**\x02 3 packs \x02**\x02  0 of 1 slot open, Queue: 1/1\r\n"
+                             "\x02#1 \x02 0x [  7K] alpha\tdata.bin\r\n"
+                             "\n"
+                             "Total Offered: 0.0 MB  Total Transferred: 0.00 MB\n"
+                             "#2 3x [1.2M] caf\xe9.txt\n"
+                             "** Invalid Pack Number, Try Again";
+    const CliRun run = runCli({QStringLiteral("parse")}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QByteArray("status\tslots=0\tslots-total=1\tqueue=1\tqueue-total=1\n"
+                                  "offer\tpack=1\tgets=0\tbytes=7168\tname=alpha data.bin\n"
+                                  "none\n"
+                                  "none\n"
+                                  "offer\tpack=2\tgets=3\tbytes=1258291\tname=caf\xc3\xa9.txt\n"
+                                  "refused\treason=no-such-pack\n"));
+    EXPECT_TRUE(run.err.isEmpty());
+}
+
 TEST(PackhoundCli, IntakePrintsTheBotsTreeThenItsLog) {
     const QByteArray input = "** 3 packs ** 1 of 2 slots open\n"
                              "#1 5x [1.1M] a.zip\n"
@@ -82,6 +103,7 @@ TEST(PackhoundCli, UsageErrorsExitTwoWithUsageOnStandardError) {
         {QStringLiteral("intake")},
         {QStringLiteral("intake"), QString()},
         {QStringLiteral("classify"), QStringLiteral("extra")},
+        {QStringLiteral("parse"), QStringLiteral("extra")},
         {QStringLiteral("show")},
         {QStringLiteral("show"), QStringLiteral("a.pax"), QStringLiteral("b.pax")},
         {QStringLiteral("show"), QStringLiteral("a.pax"), QStringLiteral("--nicks")},

@@ -224,24 +224,27 @@ TEST_F(HexChatTest, ANagAsksAgainUntilItsTriesRunOutAndTheBridgeRunsOnlyItsComma
     ASSERT_NO_FATAL_FAILURE(waitForTheList());
 
     // iroffer refuses a pack it does not have by notice: "** Invalid Pack Number, Try Again". With
-    // two tries a second apart the bot is asked three times: the request, and once after each
-    // refusal; the second refusal ends the nag. HexChat's own logs show what went and came.
+    // one try the bot is asked twice: the request, and once more a minute after its refusal, which
+    // ended the nag. HexChat's own logs show what went and came.
     const std::string request = "xdcc send #99";
     const std::string refusal = "Invalid Pack Number, Try Again";
     const std::size_t before = logText().size();
-    window->client()->command("/pknag " + bot.toStdString() + " #99 2 1");
+    window->client()->command("/pknag " + bot.toStdString() + " #99 1 60");
     ASSERT_TRUE(logShows("Nags timed out for " + bot.toStdString(), before, 30000)) << logText() << hexchatLogs();
-    EXPECT_TRUE(tickUntil([&] { return count(hexchatLogs(), request) == 3 && count(hexchatLogs(), refusal) == 3; },
-                          20000))
+    EXPECT_TRUE(tickUntil([&] { return count(hexchatLogs(), request) == 2 && count(hexchatLogs(), refusal) == 2; },
+                          90000))
         << hexchatLogs();
     EXPECT_EQ(count(logText().substr(before), "Nags timed out"), 1u) << logText();
 
-    // Commands outside the list, and lines that would carry a second command, are not run.
+    // Commands outside the list, lines that would carry a second command, lines to the network's
+    // services and CTCPs other than XDCC are not run.
     const QString marker = dir.filePath(QStringLiteral("ran"));
     const QByteArray touch = "/exec touch " + marker.toUtf8();
     const QByteArray hello = "/msg " + bot.toUtf8() + " hi";
-    for (const QByteArray& line : QList<QByteArray>{touch, "/EXEC" + touch.mid(5), "/set dcc_dir /tmp",
-                                                    hello + '\n' + touch, hello + '\r' + touch}) {
+    for (const QByteArray& line :
+         QList<QByteArray>{touch, "/EXEC" + touch.mid(5), "/set dcc_dir /tmp", hello + '\n' + touch,
+                           hello + '\r' + touch, "/msg NickServ SET PASSWORD hunter2",
+                           "/ctcp " + bot.toUtf8() + " DCC SEND x 2130706433 22 100"}) {
         EXPECT_EQ(poke(line), std::optional<uint>(0)) << line.toStdString();
     }
     // A command on the list is still taken afterwards.

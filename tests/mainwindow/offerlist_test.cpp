@@ -27,15 +27,8 @@ namespace {
 
 constexpr const char* kFilters = "Offerlist Files (*.pax);;Text Files (*.txt);;All Files (*)";
 
-class OfferListTest : public test::WindowFixture {
+class OfferListTest : public test::StartedWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        systemClock = true;
-        window = startWindow();
-        tree = control<QTreeView>(*window, "botTree");
-    }
-
     std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
     /// A named pipe that nobody writes to.
     std::string fifo() const {
@@ -73,9 +66,6 @@ protected:
             nicks.append(tree->model()->index(i, 0).data().toString());
         return nicks;
     }
-
-    std::unique_ptr<MainWindow> window;
-    QTreeView* tree = nullptr;
 };
 
 TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothing) {
