@@ -6,7 +6,9 @@
 
 namespace packhound {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { describe(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    describe();
+}
 
 void Application::describe() {
     setApplicationName(QStringLiteral("Packhound"));
@@ -17,24 +19,29 @@ void Application::describe() {
 
 int Application::run(const QString& catalogueStore) {
     // A logout or Ctrl+C ends Packhound as "E&xit" would, keeping the catalogue, without a question.
-    // Taken from the start, as the window is on the bus as soon as it exists; acted on in the loop.
-    MainWindow* ending = nullptr;
-    shell::onEndSignals(*this, [&ending] {
-        if (ending != nullptr)
-            ending->endWithoutAsking();
-        else
-            QCoreApplication::quit();
+    // Taken from the start, as the window is on the bus as soon as it exists. The signal may come
+    // while a dialog runs its own loop inside the window's, even inside the session's work: that
+    // work is left to unwind first, and the exit happens here, once, with nothing left on the stack.
+    MainWindow* window = nullptr;
+    bool signalled = false;
+    shell::onEndSignals(*this, [&window, &signalled] {
+        signalled = true;
+        if (window != nullptr)
+            window->interrupt();
     });
     MainWindowOptions options;
     options.catalogueStore = catalogueStore;
-    MainWindow window(options);
-    ending = &window;
+    MainWindow shown(options);
+    window = &shown;
     // The store's company key, so that the settings live under Vexal/Packhound.
     setOrganizationName(QStringLiteral("Vexal"));
     setWindowIcon(appIcon());
-    window.start();
-    window.exec();
-    ending = nullptr;
+    shown.start();
+    if (!signalled)
+        shown.exec();
+    window = nullptr;
+    if (signalled)
+        shown.endWithoutAsking();
     return 0;
 }
 
