@@ -2,9 +2,32 @@
 
 #include "clientshell/quitonsignals.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/qtprompter.h"
 #include "resources/pictures.h"
+#include "session/session.h"
+
+#include <QGuiApplication>
+
+#include <iostream>
+#include <string_view>
 
 namespace packhound {
+
+namespace {
+
+void sayAlreadyRunning() {
+    constexpr std::string_view text = "Packhound already runs in this session.";
+    std::cerr << "packhound: " << text << '\n';
+    // Started from the desktop's menu, its standard error is read by nobody. A platform that shows
+    // nothing to anyone (offscreen, minimal) gets no box, which nobody could close.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QtPrompter prompter;
+        prompter.messageBox(text, "Packhound", Prompter::Icon::Information, Prompter::Buttons::Ok);
+    }
+}
+
+} // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     describe();
@@ -31,11 +54,17 @@ int Application::run(const QString& catalogueStore) {
     });
     MainWindowOptions options;
     options.catalogueStore = catalogueStore;
-    MainWindow shown(options);
-    window = &shown;
     // The store's company key, so that the settings live under Vexal/Packhound.
     setOrganizationName(QStringLiteral("Vexal"));
     setWindowIcon(appIcon());
+    MainWindow shown(options);
+    window = &shown;
+    // Two would take the client's events in turn and keep their catalogues over each other's. The
+    // window has only published its service yet: nothing is read, nothing will be written.
+    if (shown.session().isServiceTaken()) {
+        sayAlreadyRunning();
+        return 1;
+    }
     shown.start();
     if (!signalled)
         shown.exec();

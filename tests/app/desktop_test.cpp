@@ -2,9 +2,12 @@
 // its own, the client simulator on the same private bus, and the test in the desktop's place,
 // asking windows to close as a window manager does and reading which windows are shown.
 
+#include "dde/ddename.h"
 #include "tests/clientsim/simharness.h"
 #include "tests/support/virtualdisplay.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +231,62 @@ TEST_F(DesktopTest, AnEndSignalWithADialogOpenEndsPackhoundAndTidiesTheClientOnc
         for (const char* line : {"/UNLOAD -rs PakHnd.ini", "/UNLOAD -a PakHnd.ini", "/TITLEBAR"})
             EXPECT_EQ(sent(QString::fromLatin1(line)), 1) << line;
         sim.reset();
+    }
+}
+
+// One Packhound serves a session. A second start says that one runs, on standard error and, where
+// a display shows it, in a box, and ends; the first keeps its service and its kept catalogue.
+TEST_F(DesktopTest, ASecondPackhoundSaysOneRunsAndLeavesTheFirstsServiceAndCatalogueAlone) {
+    const QString kept = home.filePath(QStringLiteral("data/packhound/catalogue.pax"));
+    // Bare line feeds, which the writer would turn into CR LF: any write shows.
+    const QByteArray list = "IRCJOIN\nZed|dcc\nUNKNOWN\nIRCTEXT\nZed|dcc\n#1 #1 5x [1.1M] a.zip\n";
+    const QString service = packhound::ddeBusName("PakHnd");
+    struct Case {
+        const char* platform;
+        bool box;
+    } cases[] = {{"offscreen", false}, {"xcb", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(list);
+        }
+        start(packhound);
+        const xcb_window_t main = mainWindow();
+        ASSERT_NE(main, XCB_WINDOW_NONE);
+        ASSERT_TRUE(waitUntil(
+            [&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(service).value(); }));
+
+        QProcessEnvironment environment = this->environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(PACKHOUND_PATH), {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        if (c.box) {
+            std::optional<xcb_window_t> box;
+            ASSERT_TRUE(waitUntil(
+                [&] { return (box = desktop->find(QStringLiteral("Packhound"), main)).has_value(); }, 30000));
+            desktop->askToClose(*box);
+        }
+        ASSERT_TRUE(second.waitForFinished(30000)) << "the second Packhound did not end";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1);
+        EXPECT_TRUE(
+            second.readAllStandardError().contains("packhound: Packhound already runs in this session.\n"));
+
+        EXPECT_EQ(QDBusConnection::sessionBus().interface()->servicePid(service).value(),
+                  static_cast<uint>(packhound.processId()));
+        EXPECT_EQ(packhound.state(), QProcess::Running);
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), list);
+        EXPECT_EQ(QFileInfo(kept).dir().entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("catalogue.pax")});
+
+        packhound.kill();
+        packhound.waitForFinished(5000);
     }
 }
 
