@@ -212,6 +212,13 @@ TEST_F(DesktopTest, AnEndSignalWithADialogOpenEndsPackhoundAndTidiesTheClientOnc
         {"the error box of a script that cannot be written", SIGINT,
          [this] { await(sim->control->SetIniFile(home.filePath(QStringLiteral("missing/mirc.ini")))); },
          [](xcb_window_t) { return QStringLiteral("Error"); }},
+        // Closing the first box lets the work go on to the next, which must not open.
+        {"the first of two boxes in a row, for a client too old to nag", SIGTERM,
+         [this] {
+             await(sim->control->SetIniFile(home.filePath(QStringLiteral("missing/mirc.ini"))));
+             await(sim->control->SetVersion(QStringLiteral("mIRC v4.72 Tobias Quill")));
+         },
+         [](xcb_window_t) { return QStringLiteral("Error"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
