@@ -51,6 +51,10 @@ void Session::start(const Settings& settings, CatalogueHost& host, Prompter& pro
     m_started = true;
 }
 
+bool Session::isServiceTaken() const {
+    return m_eventServer->isServiceTaken();
+}
+
 void Session::tick() {
     if (m_started)
         m_cycle->tick();

@@ -3,10 +3,10 @@
 // iroffer bot), and the main window on the offscreen platform. Run as an ordinary user (see
 // run-as-user.sh): as root HexChat waits on a dialog before it loads any plugin.
 
-#include "tests/e2e/networkfixture.h"
-
 #include "dde/ddeconstants.h"
 #include "settings/settings.h"
+#include "tests/e2e/networkfixture.h"
+#include "tests/support/virtualdisplay.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -27,29 +27,15 @@ public:
     HexChatProcess() = default;
     HexChatProcess(const HexChatProcess&) = delete;
     HexChatProcess& operator=(const HexChatProcess&) = delete;
-    ~HexChatProcess() {
-        stopProcess(m_hexchat);
-        stopProcess(m_display);
-    }
+    ~HexChatProcess() { stopProcess(m_hexchat); }
 
     /// Starts the display, then HexChat with its configuration in configDir, connecting to the
     /// server at once; false with the reason in `why`.
     bool start(const QString& configDir, const QString& port, QString* why) {
-        // The server picks a free display and writes its number to standard output.
-        m_display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1024x768x24")});
-        QByteArray number;
-        QDeadlineTimer deadline(20000);
-        while (!number.contains('\n') && !deadline.hasExpired() && m_display.waitForReadyRead(1000))
-            number += m_display.readAllStandardOutput();
-        if (!number.contains('\n')) {
-            *why = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_display.readAllStandardError());
+        if (!m_display.start(why))
             return false;
-        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+        environment.insert(QStringLiteral("DISPLAY"), m_display.name());
         m_hexchat.setProcessEnvironment(environment);
         m_configDir = configDir;
         m_hexchat.setProcessChannelMode(QProcess::MergedChannels);
@@ -78,7 +64,7 @@ public:
     bool isRunning() const { return m_hexchat.state() == QProcess::Running; }
 
 private:
-    QProcess m_display;
+    VirtualDisplay m_display;
     QProcess m_hexchat;
     QString m_configDir;
 };
