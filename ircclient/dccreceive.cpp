@@ -24,8 +24,8 @@ namespace {
 constexpr qsizetype kMaxNameBytes = 200;
 
 QString sizeText(quint64 bytes) {
-    return QLocale::c().formattedDataSize(static_cast<qint64>(std::min<quint64>(bytes, INT64_MAX)),
-                                           1, QLocale::DataSizeTraditionalFormat);
+    return QLocale::c().formattedDataSize(static_cast<qint64>(std::min<quint64>(bytes, INT64_MAX)), 1,
+                                          QLocale::DataSizeTraditionalFormat);
 }
 
 /// The file name and the words after it of "KIND name words...", the name perhaps in quotes.
@@ -128,7 +128,9 @@ QString safeFileName(const QString& offered) {
     QString name = offered;
     const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     name = name.mid(slash + 1);
-    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format; });
+    name.removeIf([](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format;
+    });
     // No hidden file, no "." or "..": dots and spaces go from the front together.
     while (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front().isSpace()))
         name.remove(0, 1);
@@ -174,7 +176,7 @@ std::optional<QString> moveToUniqueName(const QString& from, const QString& fold
 }
 
 QString partialFileName(const QString& offered, const QString& nick) {
-    return QStringLiteral("%1.%2.part")
+    return QStringLiteral(".%1.%2.part")
         .arg(safeFileName(offered), safeFileName(nick.toCaseFolded()).left(40));
 }
 
@@ -192,9 +194,9 @@ DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Fi
                     .arg(m_resumeTimeoutMs / 1000));
             return startAnew();
         }
-        fail(m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("nothing arrived for %1 s")
-                                                                        .arg(kStallTimeoutMs / 1000)
-                                                                  : QStringLiteral("the sender did not answer"));
+        fail(m_socket.state() == QAbstractSocket::ConnectedState
+                 ? QStringLiteral("nothing arrived for %1 s").arg(kStallTimeoutMs / 1000)
+                 : QStringLiteral("the sender did not answer"));
     });
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_log(QStringLiteral("* DCC %1 from %2: connected to %3:%4")
@@ -246,7 +248,8 @@ bool DccReceive::start() {
     const quint64 needed = m_offer.size - std::min(have, m_offer.size);
     if (storage.isValid() && needed > static_cast<quint64>(std::max<qint64>(storage.bytesAvailable(), 0))) {
         fail(QStringLiteral("%1 offered, but only %2 are free in %3")
-                 .arg(sizeText(m_offer.size), sizeText(static_cast<quint64>(storage.bytesAvailable())), m_folder));
+                 .arg(sizeText(m_offer.size), sizeText(static_cast<quint64>(storage.bytesAvailable())),
+                      m_folder));
         return false;
     }
     if (have > 0 && have < m_offer.size && m_ask) {
@@ -335,7 +338,8 @@ void DccReceive::onDisconnected() {
         return;
     onReadyRead(); // what arrived with the close
     if (!m_done)
-        fail(QStringLiteral("the sender closed after %1 of %2").arg(sizeText(m_received), sizeText(m_offer.size)));
+        fail(QStringLiteral("the sender closed after %1 of %2")
+                 .arg(sizeText(m_received), sizeText(m_offer.size)));
 }
 
 void DccReceive::progress(bool force) {

@@ -49,9 +49,11 @@ std::optional<QString> moveToUniqueName(const QString& from, const QString& fold
                                         QString* error);
 
 /// The name under which a get of the offered file from that bot is kept until it is complete:
-/// "name.nick.part", the nick case-folded. The bot is in it because the offer names no pack, and
+/// ".name.nick.part", the nick case-folded. The bot is in it because the offer names no pack, and
 /// two bots' files of one name are rarely the same bytes: another bot's partial is never appended
-/// to.
+/// to. The leading dot keeps it out of reach of every file a bot can send, whose names lose their
+/// leading dots: under "name.nick.part", a bot offering a file of that name could plant the bytes
+/// that a later get of "name" from the bot named would resume onto.
 QString partialFileName(const QString& offered, const QString& nick);
 
 /// One incoming DCC transfer: connects to the sender, writes what arrives into the partial file

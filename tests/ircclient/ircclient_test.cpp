@@ -51,7 +51,8 @@ public:
     }
     quint16 port() const { return m_server.serverPort(); }
     bool waitForClient() {
-        return waitUntil([&] { return m_peer != nullptr && m_peer->state() == QAbstractSocket::ConnectedState; });
+        return waitUntil(
+            [&] { return m_peer != nullptr && m_peer->state() == QAbstractSocket::ConnectedState; });
     }
     void say(const QByteArray& line) {
         m_peer->write(line + "\r\n");
@@ -113,7 +114,8 @@ struct Recorder : IrcListener {
     void ircGaveUp(const QString& why) override { gaveUp = str(why); }
 
     bool logged(const std::string& part) const {
-        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.find(part) != l.npos; });
     }
 
     std::vector<std::string> events;
@@ -140,19 +142,39 @@ TEST(IrcLineTest, ReadsWhatServersSendAndRefusesWhatIsNotAMessage) {
         const char* command;
         QStringList params;
     } cases[] = {
-        {":Pack|dcc!bot@10.0.0.1 PRIVMSG Seeker :xdcc list now\r", true, "Pack|dcc", "bot", "10.0.0.1", "PRIVMSG",
+        {":Pack|dcc!bot@10.0.0.1 PRIVMSG Seeker :xdcc list now\r",
+         true,
+         "Pack|dcc",
+         "bot",
+         "10.0.0.1",
+         "PRIVMSG",
          {QStringLiteral("Seeker"), QStringLiteral("xdcc list now")}},
-        {"@time=2026-12-16T10:00:00Z :irc.local 353 Seeker = #packs :@Op +Voice Pack|dcc", true, "irc.local", "",
-         "", "353",
+        {"@time=2026-12-16T10:00:00Z :irc.local 353 Seeker = #packs :@Op +Voice Pack|dcc",
+         true,
+         "irc.local",
+         "",
+         "",
+         "353",
          {QStringLiteral("Seeker"), QStringLiteral("="), QStringLiteral("#packs"),
           QStringLiteral("@Op +Voice Pack|dcc")}},
         {"PING :irc.local", true, "", "", "", "PING", {QStringLiteral("irc.local")}},
         {":nick JOIN    #a   ", true, "nick", "", "", "JOIN", {QStringLiteral("#a")}},
         {":n!u@h privmsg #c :", true, "n", "u", "h", "PRIVMSG", {QStringLiteral("#c"), QString()}},
         // Bytes that are not UTF-8 are read as Latin-1, never dropped.
-        {":n!u@h NOTICE me :caf\xe9 \x02" "bold", true, "n", "u", "h", "NOTICE",
+        {":n!u@h NOTICE me :caf\xe9 \x02"
+         "bold",
+         true,
+         "n",
+         "u",
+         "h",
+         "NOTICE",
          {QStringLiteral("me"), QStringLiteral(u"caf\u00e9 \u0002bold")}},
-        {":n!u@h NOTICE me :caf\xc3\xa9", true, "n", "u", "h", "NOTICE",
+        {":n!u@h NOTICE me :caf\xc3\xa9",
+         true,
+         "n",
+         "u",
+         "h",
+         "NOTICE",
          {QStringLiteral("me"), QStringLiteral(u"caf\u00e9")}},
         {"", false, "", "", "", "", {}},
         {":only.a.prefix", false, "", "", "", "", {}},
@@ -229,7 +251,8 @@ protected:
         for (const QByteArray& line : lines)
             irc.say(line);
         irc.say(":Sync!s@h PRIVMSG Seeker :sync");
-        ASSERT_TRUE(waitUntil([&] { return !listener.events.empty() && listener.events.back() == "text Sync  sync"; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !listener.events.empty() && listener.events.back() == "text Sync  sync"; }));
         listener.events.pop_back();
     }
 
@@ -290,8 +313,9 @@ TEST_F(IrcConnectionTest, PacesLinesAfterWelcomeButNeverRegistrationPongOrQuit) 
     EXPECT_EQ(irc.waitForLine("PONG"), "PONG still-there");
     connection->quit(QStringLiteral("bye"));
     EXPECT_EQ(irc.waitForLine("QUIT"), "QUIT bye");
-    EXPECT_EQ(irc.received, (std::vector<std::string>{"PASS sesame", "NICK Seeker", "USER Seeker 0 * :Real Name",
-                                                      "NICK Seeker_", "JOIN #a", "PONG still-there", "QUIT bye"}))
+    EXPECT_EQ(irc.received,
+              (std::vector<std::string>{"PASS sesame", "NICK Seeker", "USER Seeker 0 * :Real Name",
+                                        "NICK Seeker_", "JOIN #a", "PONG still-there", "QUIT bye"}))
         << "a join counts as two lines";
     ASSERT_TRUE(waitUntil([&] { return listener.logged("Disconnected"); }));
     EXPECT_TRUE(listener.logged("Send queue: lines wait their turn")) << join(listener.log);
@@ -353,8 +377,10 @@ TEST_F(IrcConnectionTest, ReportsMessagesAndDccOffersAndAnswersVersionItself) {
         ":Seeker!s@h JOIN #packs",
         ":Pack|dcc!b@h NOTICE Seeker :#1 2x [1K] a.zip",
         ":Pack|dcc!b@h PRIVMSG #packs :hello all",
-        ":Pack|dcc!b@h PRIVMSG Seeker :\x01" "DCC SEND a.zip 2130706433 5000 1024\x01",
-        ":Pack|dcc!b@h PRIVMSG Seeker :\x01" "ACTION waves\x01",
+        ":Pack|dcc!b@h PRIVMSG Seeker :\x01"
+        "DCC SEND a.zip 2130706433 5000 1024\x01",
+        ":Pack|dcc!b@h PRIVMSG Seeker :\x01"
+        "ACTION waves\x01",
         ":irc.local NOTICE Seeker :*** a server notice",
     });
     EXPECT_EQ(listener.events, (std::vector<std::string>{
@@ -472,7 +498,8 @@ TEST(DccOfferTest, ReadsOffersAndRefusesWhatItCannotTake) {
         {"SEND a.zip 2130706433 5000 1024", "a.zip", "127.0.0.1", 5000, 1024},
         {"send \"two words.zip\" 2130706433 5000 7 token", "two words.zip", "127.0.0.1", 5000, 7},
         {"SEND b.bin ::1 6000 0", "b.bin", "::1", 6000, 0},
-        {"SEND b.bin 2130706433 6000 18446744073709551615", "b.bin", "127.0.0.1", 6000, 18446744073709551615ull},
+        {"SEND b.bin 2130706433 6000 18446744073709551615", "b.bin", "127.0.0.1", 6000,
+         18446744073709551615ull},
         {"CHAT chat 2130706433 5000", nullptr, "", 0, 0},
         {"SEND a.zip 2130706433 0 1024 77", nullptr, "", 0, 0},
         {"SEND a.zip 2130706433 70000 1024", nullptr, "", 0, 0},
@@ -696,7 +723,16 @@ protected:
     }
     QString folder() const { return dir.filePath(QStringLiteral("downloads")); }
     QString path(const char* name) const { return QDir(folder()).filePath(QString::fromUtf8(name)); }
-    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    /// The files of the download folder, hidden ones too, in the order of QStringList::sort.
+    QStringList files() const {
+        QStringList names = QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    }
+    static QStringList sorted(QStringList names) {
+        names.sort();
+        return names;
+    }
     std::string fileList() const { return str(files().join(QLatin1Char(' '))); }
     void write(const char* name, const QByteArray& bytes) {
         QDir().mkpath(folder());
@@ -729,7 +765,8 @@ TEST_F(DccReceiveTest, AWholeFileArrivesAcknowledgedUnderItsPlainName) {
     EXPECT_EQ(files(), QStringList{QStringLiteral("outside.bin")}) << "no partial is left";
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("outside.bin"))));
 
-    ASSERT_TRUE(waitUntil([&] { return !sender.acks.empty() && sender.acks.back() == quint32(content.size()); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !sender.acks.empty() && sender.acks.back() == quint32(content.size()); }));
     EXPECT_TRUE(std::is_sorted(sender.acks.begin(), sender.acks.end())) << "acks count up the total received";
     EXPECT_TRUE(waitUntil([&] { return sender.closedByReceiver; }));
     EXPECT_NE(join(log).find("received"), std::string::npos) << join(log);
@@ -744,8 +781,11 @@ TEST_F(DccReceiveTest, AFailedTransferKeepsWhatArrivedUnderAPartialNameOnly) {
         const char* reason;
         QStringList left;
     } cases[] = {
-        {"closed halfway", DccSender::Behaviour::CloseHalfway, 1000, "closed after",
-         {QStringLiteral("file.bin.pack|dcc.part")}},
+        {"closed halfway",
+         DccSender::Behaviour::CloseHalfway,
+         1000,
+         "closed after",
+         {QStringLiteral(".file.bin.pack|dcc.part")}},
         {"more than offered", DccSender::Behaviour::SendTooMuch, 1000, "more than", {}},
         {"no room for it", DccSender::Behaviour::Whole, 1ull << 60, "free in", {}},
     };
@@ -758,7 +798,7 @@ TEST_F(DccReceiveTest, AFailedTransferKeepsWhatArrivedUnderAPartialNameOnly) {
         EXPECT_NE(result.find(c.reason), std::string::npos) << result;
         EXPECT_EQ(files(), c.left) << fileList();
         if (!c.left.isEmpty()) {
-            EXPECT_EQ(bytes("file.bin.pack|dcc.part"), patterned(1000).left(500));
+            EXPECT_EQ(bytes(".file.bin.pack|dcc.part"), patterned(1000).left(500));
         }
     }
 }
@@ -771,7 +811,7 @@ TEST_F(DccReceiveTest, ABrokenGetResumesWhereItStoppedAndTakesItsNameOnlyAtTheEn
         receive(broken.offer(QStringLiteral("file.bin"), size), QStringLiteral("PACK|DCC"));
         ASSERT_FALSE(succeeded);
     }
-    const QByteArray half = bytes("file.bin.pack|dcc.part");
+    const QByteArray half = bytes(".file.bin.pack|dcc.part");
     ASSERT_EQ(half, content.left(half.size()));
     ASSERT_GT(half.size(), 0);
     // Someone's file under the name stays as it is.
@@ -793,7 +833,7 @@ TEST_F(DccReceiveTest, ABrokenGetResumesWhereItStoppedAndTakesItsNameOnlyAtTheEn
     ASSERT_TRUE(
         waitUntil([&] { return !sender.acks.empty() && sender.acks.back() == quint32(half.size() + 1000); }));
     EXPECT_GT(sender.acks.front(), quint32(half.size()));
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("file.bin"), QStringLiteral("file.bin.pack|dcc.part")}))
+    EXPECT_EQ(files(), (QStringList{QStringLiteral(".file.bin.pack|dcc.part"), QStringLiteral("file.bin")}))
         << "named while it is not complete";
 
     sender.release();
@@ -814,11 +854,13 @@ TEST_F(DccReceiveTest, APartialThatDoesNotFitOrIsAnotherBotsStartsAnew) {
         QByteArray partialBytes;
         QStringList left;
     } cases[] = {
-        {"a partial as big as the offer", "file.bin.pack|dcc.part", QByteArray(5000, 'x'), {}},
-        {"a partial bigger than the offer", "file.bin.pack|dcc.part", QByteArray(6000, 'x'), {}},
-        {"an empty partial", "file.bin.pack|dcc.part", QByteArray(), {}},
-        {"another bot's partial", "file.bin.other|dcc.part", QByteArray(100, 'x'),
-         {QStringLiteral("file.bin.other|dcc.part")}},
+        {"a partial as big as the offer", ".file.bin.pack|dcc.part", QByteArray(5000, 'x'), {}},
+        {"a partial bigger than the offer", ".file.bin.pack|dcc.part", QByteArray(6000, 'x'), {}},
+        {"an empty partial", ".file.bin.pack|dcc.part", QByteArray(), {}},
+        {"another bot's partial",
+         ".file.bin.other|dcc.part",
+         QByteArray(100, 'x'),
+         {QStringLiteral(".file.bin.other|dcc.part")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -829,17 +871,43 @@ TEST_F(DccReceiveTest, APartialThatDoesNotFitOrIsAnotherBotsStartsAnew) {
         ASSERT_TRUE(succeeded) << result;
         EXPECT_TRUE(asked.empty());
         EXPECT_EQ(bytes("file.bin"), content);
-        EXPECT_EQ(files(), QStringList{QStringLiteral("file.bin")} + c.left) << fileList();
+        EXPECT_EQ(files(), sorted(QStringList{QStringLiteral("file.bin")} + c.left)) << fileList();
         if (!c.left.isEmpty()) {
             EXPECT_EQ(bytes(c.partial), c.partialBytes) << "another bot's partial is not touched";
         }
     }
 }
 
+// Partials were once kept as "name.nick.part", a name that any bot could give the file it sends:
+// the next get of "name" from that nick would have resumed onto its bytes. For the same reason a
+// partial of that old name is never resumed: nothing tells it from such a file.
+TEST_F(DccReceiveTest, NoFileABotSendsIsEverTakenForAnotherBotsPartial) {
+    const QByteArray content = patterned(5000);
+    const QByteArray planted(2000, 'p');
+    QStringList kept;
+    for (const QString& offered :
+         {QStringLiteral("file.bin.pack|dcc.part"), QStringLiteral(".file.bin.pack|dcc.part")}) {
+        SCOPED_TRACE(str(offered));
+        DccSender other(planted, DccSender::Behaviour::Whole);
+        receive(other.offer(offered, static_cast<quint64>(planted.size())), QStringLiteral("Other|dcc"));
+        ASSERT_TRUE(succeeded) << result;
+        kept.append(QFileInfo(QString::fromStdString(result)).fileName());
+    }
+
+    DccSender sender(content, DccSender::Behaviour::Whole);
+    receive(sender.offer(QStringLiteral("file.bin"), static_cast<quint64>(content.size())));
+    ASSERT_TRUE(succeeded) << result;
+    EXPECT_TRUE(asked.empty()) << "asked to resume onto another bot's file: " << join(asked);
+    EXPECT_EQ(bytes("file.bin"), content);
+    for (const QString& name : kept)
+        EXPECT_EQ(bytes(name.toUtf8().constData()), planted) << str(name);
+    EXPECT_EQ(files(), sorted(QStringList{QStringLiteral("file.bin")} + kept)) << fileList();
+}
+
 TEST_F(DccReceiveTest, ASenderThatDoesNotAcceptAsAskedNeverMixesTwoStartsInOneFile) {
     const QByteArray content = patterned(5000);
     const quint64 size = static_cast<quint64>(content.size());
-    const char* partial = "file.bin.pack|dcc.part";
+    const char* partial = ".file.bin.pack|dcc.part";
 
     // No answer: after the wait the get starts anew, and the whole file arrives.
     resumeTimeoutMs = 200;
@@ -892,7 +960,9 @@ std::string saslMessage(const std::vector<std::string>& pieces) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const bool last = i + 1 == pieces.size();
         if (pieces[i] == "+")
-            return last && i > 0 && pieces[i - 1].size() == 400 ? QByteArray::fromBase64(encoded).toStdString() : "";
+            return last && i > 0 && pieces[i - 1].size() == 400
+                       ? QByteArray::fromBase64(encoded).toStdString()
+                       : "";
         if (pieces[i].size() > 400 || (pieces[i].size() < 400) != last)
             return "";
         encoded += QByteArray::fromStdString(pieces[i]);
@@ -938,7 +1008,8 @@ TEST_F(IrcConnectionTest, LogsInBySaslPlainInPiecesBeforeRegistering) {
 
         EXPECT_TRUE(std::none_of(irc.received.begin(), irc.received.end(),
                                  [](const std::string& line) { return line.rfind("PASS", 0) == 0; }));
-        const std::string encoded = QByteArray::fromStdString(std::string(pieces.front())).left(20).toStdString();
+        const std::string encoded =
+            QByteArray::fromStdString(std::string(pieces.front())).left(20).toStdString();
         for (const std::string& line : listener.log) {
             EXPECT_EQ(line.find(c.password.left(6).toStdString()), std::string::npos) << line;
             EXPECT_EQ(line.find(encoded), std::string::npos) << line;
@@ -961,7 +1032,9 @@ TEST_F(IrcConnectionTest, AFailedOrMissingSaslLoginStopsWithoutTheirPasswordGoin
          "The SASL login as acct was refused: SASL authentication failed"},
         {"mechanisms without PLAIN", {":irc.local CAP * LS :sasl=EXTERNAL"}, "takes EXTERNAL, not PLAIN"},
         {"a server without sasl", {":irc.local CAP * LS :multi-prefix"}, "offers no SASL login"},
-        {"sasl refused by NAK", {":irc.local CAP * LS :sasl", ":irc.local CAP * NAK :sasl"}, "refused to turn SASL on"},
+        {"sasl refused by NAK",
+         {":irc.local CAP * LS :sasl", ":irc.local CAP * NAK :sasl"},
+         "refused to turn SASL on"},
         {"a server that does not know CAP", {":irc.local 421 * CAP :Unknown command"}, "does not know CAP"},
         {"a server that ignores CAP", {":irc.local 001 Seeker :Welcome"}, "without the SASL login"},
     };
@@ -998,15 +1071,18 @@ TEST_F(IrcConnectionTest, AFailedOrMissingSaslLoginStopsWithoutTheirPasswordGoin
 }
 
 TEST(TlsOptionTest, FingerprintsAreSha256InHexWithOrWithoutColons) {
-    const QByteArray digest = QByteArray::fromHex("e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326");
+    const QByteArray digest =
+        QByteArray::fromHex("e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326");
     const std::pair<const char*, bool> cases[] = {
-        {"E2:D1:26:72:A4:8A:E9:74:1F:E1:01:51:E6:B5:84:7C:48:22:29:9F:B2:DF:77:E0:FC:37:28:52:48:18:03:26", true},
+        {"E2:D1:26:72:A4:8A:E9:74:1F:E1:01:51:E6:B5:84:7C:48:22:29:9F:B2:DF:77:E0:FC:37:28:52:48:18:03:26",
+         true},
         {"e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326", true},
         {"  e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326\n", true},
         {"e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc372852481803", false}, // SHA-256 is 32 bytes
         {"e2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc3728524818032600", false},
         {"g2d12672a48ae9741fe10151e6b5847c4822299fb2df77e0fc37285248180326", false},
-        {"E2 D1 26 72 A4 8A E9 74 1F E1 01 51 E6 B5 84 7C 48 22 29 9F B2 DF 77 E0 FC 37 28 52 48 18 03 26", false},
+        {"E2 D1 26 72 A4 8A E9 74 1F E1 01 51 E6 B5 84 7C 48 22 29 9F B2 DF 77 E0 FC 37 28 52 48 18 03 26",
+         false},
         {"", false},
     };
     for (const auto& [text, valid] : cases) {
@@ -1046,7 +1122,8 @@ TEST(TlsOptionTest, ACaFileIsReadAsPemOrDerAndAnythingElseIsAnError) {
         {write("ca.pem", pem), 1, ""},
         {write("two.pem", "a comment\n" + pem + pem), 2, ""},
         {write("ca.der", der), 1, ""},
-        {write("key.pem", "-----BEGIN PRIVATE KEY-----\nMIGHAgEA\n-----END PRIVATE KEY-----\n"), 0, "no certificate"},
+        {write("key.pem", "-----BEGIN PRIVATE KEY-----\nMIGHAgEA\n-----END PRIVATE KEY-----\n"), 0,
+         "no certificate"},
         {write("empty", ""), 0, "no certificate"},
         {dir.filePath(QStringLiteral("missing")), 0, "missing: "},
         {dir.path(), 0, ""},
@@ -1061,6 +1138,7 @@ TEST(TlsOptionTest, ACaFileIsReadAsPemOrDerAndAnythingElseIsAnError) {
             continue;
         }
         EXPECT_EQ(str(fingerprintText(certificates->front())),
-                  "E2:D1:26:72:A4:8A:E9:74:1F:E1:01:51:E6:B5:84:7C:48:22:29:9F:B2:DF:77:E0:FC:37:28:52:48:18:03:26");
+                  "E2:D1:26:72:A4:8A:E9:74:1F:E1:01:51:E6:B5:84:7C:48:22:29:9F:B2:DF:77:E0:FC:37:28:52:48:18:"
+                  "03:26");
     }
 }
