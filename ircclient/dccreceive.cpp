@@ -237,11 +237,21 @@ bool DccReceive::start() {
     const QByteArray partial = QFile::encodeName(m_partialPath);
     const int fd = ::open(partial.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info = {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
-    else if (fd >= 0 &&
-             !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+    } else if (fd >= 0 && (info.st_nlink != 1 || info.st_uid != ::geteuid())) {
+        // A hard link is another name of a file that may stand anywhere, and a file of another
+        // user's was not left by this client: appending would write the bot's bytes into them.
+        // Starting anew only takes the name away, and the file behind it stays as it is.
         ::close(fd);
+        m_log(QStringLiteral("* DCC %1 from %2: %3 is %4, not resumed; starting anew")
+                  .arg(m_name, m_nick, m_partialPath,
+                       info.st_nlink != 1 ? QStringLiteral("a hard link")
+                                          : QStringLiteral("another user's file")));
+    } else if (fd >= 0 &&
+               !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+    }
     const quint64 have = m_file.isOpen() ? static_cast<quint64>(info.st_size) : 0;
 
     const QStorageInfo storage(m_folder);

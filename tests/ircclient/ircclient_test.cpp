@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace packhound::irc;
@@ -902,6 +904,54 @@ TEST_F(DccReceiveTest, NoFileABotSendsIsEverTakenForAnotherBotsPartial) {
     for (const QString& name : kept)
         EXPECT_EQ(bytes(name.toUtf8().constData()), planted) << str(name);
     EXPECT_EQ(files(), sorted(QStringList{QStringLiteral("file.bin")} + kept)) << fileList();
+}
+
+// A resume appends: to a partial that is a hard link, or that someone else put there, it would
+// write the bot's bytes into a file that is not this get's.
+TEST_F(DccReceiveTest, APartialThatIsAHardLinkOrAnotherUsersIsNeverResumed) {
+    const QByteArray content = patterned(5000);
+    const quint64 size = static_cast<quint64>(content.size());
+    const char* partial = ".file.bin.pack|dcc.part";
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    struct Case {
+        const char* what;
+        bool hardLink;
+        bool otherOwner;
+    } cases[] = {
+        {"a hard link to a file outside the download folder", true, false},
+        {"a file of another user's", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only root can give a file away.
+        if (c.otherOwner && ::geteuid() != 0)
+            continue;
+        QDir(folder()).removeRecursively();
+        QFile::remove(outside);
+        write(partial, content.left(2000));
+        if (c.hardLink) {
+            ASSERT_TRUE(QFile::rename(path(partial), outside));
+            ASSERT_EQ(
+                ::link(QFile::encodeName(outside).constData(), QFile::encodeName(path(partial)).constData()),
+                0);
+        }
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(path(partial)).constData(), 65534, 65534), 0);
+        }
+        resumeTimeoutMs = 200;
+
+        DccSender sender(content, DccSender::Behaviour::Whole);
+        receive(sender.offer(QStringLiteral("file.bin"), size));
+        ASSERT_TRUE(succeeded) << result;
+        EXPECT_TRUE(asked.empty()) << join(asked);
+        EXPECT_EQ(bytes("file.bin"), content);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("file.bin")}) << fileList();
+        if (c.hardLink) {
+            QFile kept(outside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), content.left(2000)) << "written through the link";
+        }
+    }
 }
 
 TEST_F(DccReceiveTest, ASenderThatDoesNotAcceptAsAskedNeverMixesTwoStartsInOneFile) {
