@@ -28,7 +28,8 @@ IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
         m_server.realname = m_server.nick;
     m_connectTimer.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] { lost(QStringLiteral("no answer from the server")); });
+    connect(&m_connectTimer, &QTimer::timeout, this,
+            [this] { lost(QStringLiteral("no answer from the server")); });
     connect(&m_retryTimer, &QTimer::timeout, this, &IrcConnection::connectNow);
     connect(&m_heartbeat, &QTimer::timeout, this, &IrcConnection::onHeartbeat);
     m_sendTimer.setSingleShot(true);
@@ -141,14 +142,18 @@ void IrcConnection::onEncrypted() {
 
 QString IrcConnection::certificateRefusal(const QString& what) const {
     const QSslCertificate peer = m_socket.peerCertificate();
-    QString text = QStringLiteral("The certificate of %1:%2 was refused: %3.").arg(m_server.host).arg(m_server.port).arg(what);
+    QString text = QStringLiteral("The certificate of %1:%2 was refused: %3.")
+                       .arg(m_server.host)
+                       .arg(m_server.port)
+                       .arg(what);
     if (peer.isNull())
         return text + QStringLiteral(" The server showed none.");
-    return text + QStringLiteral(" Its SHA-256 fingerprint is %1 (subject \"%2\", issued by \"%3\", valid until %4)."
-                                 " Not connecting again. To trust it, check that fingerprint with the network's"
-                                 " operators, then give its CA with --tls-ca or pin it with --tls-fingerprint.")
-                      .arg(fingerprintText(peer), peer.subjectDisplayName(), peer.issuerDisplayName(),
-                           peer.expiryDate().toString(Qt::ISODate));
+    return text +
+           QStringLiteral(" Its SHA-256 fingerprint is %1 (subject \"%2\", issued by \"%3\", valid until %4)."
+                          " Not connecting again. To trust it, check that fingerprint with the network's"
+                          " operators, then give its CA with --tls-ca or pin it with --tls-fingerprint.")
+               .arg(fingerprintText(peer), peer.subjectDisplayName(), peer.issuerDisplayName(),
+                    peer.expiryDate().toString(Qt::ISODate));
 }
 
 void IrcConnection::registerNow() {
@@ -162,24 +167,28 @@ void IrcConnection::registerNow() {
         send(QStringLiteral("PASS"), {m_server.password});
     }
     send(QStringLiteral("NICK"), {m_nick});
-    send(QStringLiteral("USER"), {m_server.user, QStringLiteral("0"), QStringLiteral("*"), m_server.realname});
+    send(QStringLiteral("USER"),
+         {m_server.user, QStringLiteral("0"), QStringLiteral("*"), m_server.realname});
 }
 
 void IrcConnection::handleCap(const IrcMessage& message) {
     const QString step = message.params.value(1).toUpper();
-    const QStringList caps = message.params.value(message.params.size() - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList caps =
+        message.params.value(message.params.size() - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (step == QLatin1StringView("LS") && m_sasl == SaslStep::Listing) {
         m_offeredCaps += caps;
         if (message.params.size() >= 4 && message.params[2] == QLatin1StringView("*"))
             return; // more lines follow
         for (const QString& cap : std::as_const(m_offeredCaps)) {
-            if (cap.section(QLatin1Char('='), 0, 0).compare(QLatin1StringView("sasl"), Qt::CaseInsensitive) != 0)
+            if (cap.section(QLatin1Char('='), 0, 0).compare(QLatin1StringView("sasl"), Qt::CaseInsensitive) !=
+                0)
                 continue;
             // "sasl=PLAIN,EXTERNAL" from servers that name their mechanisms.
             const QString mechanisms = cap.section(QLatin1Char('='), 1);
             if (!mechanisms.isEmpty() &&
                 !mechanisms.split(QLatin1Char(',')).contains(QLatin1StringView("PLAIN"), Qt::CaseInsensitive))
-                return saslFailed(QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(mechanisms));
+                return saslFailed(
+                    QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(mechanisms));
             m_sasl = SaslStep::Requested;
             return send(QStringLiteral("CAP"), {QStringLiteral("REQ"), QStringLiteral("sasl")});
         }
@@ -241,9 +250,8 @@ void IrcConnection::lost(const QString& why) {
     }
     if (m_retryTimer.isActive())
         return; // one loss can be reported twice: an error, then the disconnect
-    m_listener.ircLog(QStringLiteral("* Disconnected (%1); connecting again in %2 s")
-                          .arg(why)
-                          .arg(m_retryMs / 1000.0));
+    m_listener.ircLog(
+        QStringLiteral("* Disconnected (%1); connecting again in %2 s").arg(why).arg(m_retryMs / 1000.0));
     m_retryTimer.start(m_retryMs);
     m_retryMs = std::min(m_retryMs * 2, kLastRetryMs);
 }
@@ -270,7 +278,8 @@ void IrcConnection::onReadyRead() {
         if (std::exchange(m_discarding, false))
             continue; // the end of a line too long to keep
         if (line.size() > kMaxIncomingLine) {
-            m_listener.ircLog(QStringLiteral("* A line of %1 bytes from the server was dropped").arg(line.size()));
+            m_listener.ircLog(
+                QStringLiteral("* A line of %1 bytes from the server was dropped").arg(line.size()));
             continue;
         }
         const std::optional<IrcMessage> message = parseIrcLine(line);
@@ -326,7 +335,7 @@ void IrcConnection::handle(const IrcMessage& message) {
             if (Channel* c = channel(first))
                 clearMembers(*c);
             else
-                m_channels.append({first, {}, {}});
+                m_channels.push_back({first, {}, {}});
             m_listener.ircLog(QStringLiteral("* Now talking in ") + first);
             return;
         }
@@ -342,11 +351,10 @@ void IrcConnection::handle(const IrcMessage& message) {
         if (c == nullptr || who.isEmpty())
             return;
         if (isMe(who)) {
-            m_listener.ircLog(QStringLiteral("* %1 %2").arg(command == QLatin1StringView("KICK")
-                                                                 ? QStringLiteral("Kicked from")
-                                                                 : QStringLiteral("Left"),
-                                                             c->name));
-            m_channels.removeIf([&](const Channel& each) { return sameName(each.name, first); });
+            m_listener.ircLog(QStringLiteral("* %1 %2").arg(
+                command == QLatin1StringView("KICK") ? QStringLiteral("Kicked from") : QStringLiteral("Left"),
+                c->name));
+            m_channels.remove_if([&](const Channel& each) { return sameName(each.name, first); });
         } else {
             removeMember(*c, who);
         }
@@ -365,9 +373,10 @@ void IrcConnection::handle(const IrcMessage& message) {
             m_nick = first;
         const QString key = lower(nick);
         for (Channel& c : m_channels) {
-            if (const qsizetype at = c.positions.value(key, -1); at >= 0) {
-                c.positions.remove(key);
-                c.members[at].nick = first;
+            if (const auto found = c.positions.find(key); found != c.positions.end()) {
+                const auto at = *found;
+                c.positions.erase(found);
+                at->nick = first;
                 c.positions.insert(lower(first), at);
             }
         }
@@ -381,7 +390,8 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
     switch (number) {
     case 1: // welcome
         if (m_sasl != SaslStep::Off && m_sasl != SaslStep::LoggedIn)
-            return saslFailed(QStringLiteral("The server let this client in without the SASL login: it offers none."));
+            return saslFailed(
+                QStringLiteral("The server let this client in without the SASL login: it offers none."));
         m_connectTimer.stop();
         m_registered = true;
         m_retryMs = kFirstRetryMs;
@@ -425,7 +435,8 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
         break;
     case 908: // the mechanisms the server takes, when not the one asked for
         if (m_sasl != SaslStep::Off)
-            return saslFailed(QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(message.params.value(1)));
+            return saslFailed(
+                QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(message.params.value(1)));
         break;
     case 432: // erroneous nickname
     case 433: // nickname in use
@@ -460,10 +471,11 @@ void IrcConnection::tryNextNick() {
 void IrcConnection::nickRefused(const IrcMessage& message) {
     // A bouncer welcomes its clients under the nick it has on the network, whatever nick they
     // sent; a refusal means this is no bouncer, or one that did not take the login.
-    m_listener.ircLog(QStringLiteral("* Cannot register: the server refused the nick %1 (%2). Attached to a "
-                                     "bouncer, this client takes the bouncer's nick and tries no other: check "
-                                     "that --server is the bouncer and that the password file holds its login")
-                          .arg(message.params.value(1, m_nick), message.params.mid(2).join(QLatin1Char(' '))));
+    m_listener.ircLog(
+        QStringLiteral("* Cannot register: the server refused the nick %1 (%2). Attached to a "
+                       "bouncer, this client takes the bouncer's nick and tries no other: check "
+                       "that --server is the bouncer and that the password file holds its login")
+            .arg(message.params.value(1, m_nick), message.params.mid(2).join(QLatin1Char(' '))));
     quit(QString());
 }
 
@@ -491,7 +503,7 @@ void IrcConnection::handleSupport(const QStringList& tokens) {
             m_asciiCase = value.compare(QLatin1StringView("ascii"), Qt::CaseInsensitive) == 0;
             // Members are found by their nick in the server's lower case, which this may change.
             for (Channel& c : m_channels)
-                reindexMembers(c, 0);
+                reindexMembers(c);
         }
     }
 }
@@ -571,8 +583,8 @@ void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
         if (request->command == QLatin1StringView("ACTION"))
             return;
         // Attached, the user's own client answers: a second answer would show there are two.
-        if (!m_server.attach &&
-            (request->command == QLatin1StringView("VERSION") || request->command == QLatin1StringView("PING"))) {
+        if (!m_server.attach && (request->command == QLatin1StringView("VERSION") ||
+                                 request->command == QLatin1StringView("PING"))) {
             // Anyone can ask as often as they like; answering every time would get this client
             // thrown off the server for flooding.
             if (m_lastCtcpReply.isValid() && m_lastCtcpReply.elapsed() < kCtcpReplyGapMs)
@@ -596,7 +608,7 @@ void IrcConnection::send(const QString& command, const QStringList& params) {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return;
     const bool first = command == QLatin1StringView("PONG") || command == QLatin1StringView("QUIT");
-    m_sendQueue.add(formatIrcLine(command, params), first           ? SendQueue::Kind::First
+    m_sendQueue.add(formatIrcLine(command, params), first          ? SendQueue::Kind::First
                                                     : m_registered ? SendQueue::Kind::Normal
                                                                    : SendQueue::Kind::Free);
     sendDue();
@@ -679,23 +691,20 @@ IrcConnection::Channel* IrcConnection::channel(const QString& name) {
 }
 
 IrcConnection::Member* IrcConnection::member(Channel& c, const QString& nick) {
-    const qsizetype at = c.positions.value(lower(nick), -1);
-    return at < 0 ? nullptr : &c.members[at];
+    const auto found = c.positions.constFind(lower(nick));
+    return found == c.positions.cend() ? nullptr : &**found;
 }
 
 void IrcConnection::addMember(Channel& c, const QString& prefixes, const QString& nick) {
-    c.positions.insert(lower(nick), c.members.size());
-    c.members.append({prefixes, nick});
+    c.positions.insert(lower(nick), c.members.insert(c.members.end(), {prefixes, nick}));
 }
 
 void IrcConnection::removeMember(Channel& c, const QString& nick) {
-    const QString key = lower(nick);
-    const qsizetype at = c.positions.value(key, -1);
-    if (at < 0)
+    const auto found = c.positions.find(lower(nick));
+    if (found == c.positions.end())
         return;
-    c.members.removeAt(at);
-    c.positions.remove(key);
-    reindexMembers(c, at);
+    c.members.erase(*found);
+    c.positions.erase(found);
 }
 
 void IrcConnection::clearMembers(Channel& c) {
@@ -703,11 +712,10 @@ void IrcConnection::clearMembers(Channel& c) {
     c.positions.clear();
 }
 
-void IrcConnection::reindexMembers(Channel& c, qsizetype from) {
-    if (from == 0)
-        c.positions.clear();
-    for (qsizetype i = from; i < c.members.size(); ++i)
-        c.positions.insert(lower(c.members[i].nick), i);
+void IrcConnection::reindexMembers(Channel& c) {
+    c.positions.clear();
+    for (auto at = c.members.begin(); at != c.members.end(); ++at)
+        c.positions.insert(lower(at->nick), at);
 }
 
 } // namespace packhound::irc

@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <list>
 #include <optional>
 
 namespace packhound::irc {
@@ -114,10 +115,12 @@ private:
     };
     struct Channel {
         QString name;
-        QList<Member> members;
-        /// Where each member stands in members, by nick in the server's lower case: a big
-        /// channel's NAMES reply would otherwise cost a scan of all members for every nick.
-        QHash<QString, qsizetype> positions;
+        /// In the order they were seen. A list, so that a member leaves in constant time and the
+        /// others keep their place: a netsplit takes thousands of members of a big channel at once.
+        std::list<Member> members;
+        /// Each member by nick in the server's lower case: a big channel's NAMES reply would
+        /// otherwise cost a scan of all members for every nick.
+        QHash<QString, std::list<Member>::iterator> positions;
     };
 
     void connectNow();
@@ -153,8 +156,8 @@ private:
     void addMember(Channel& channel, const QString& prefixes, const QString& nick);
     void removeMember(Channel& channel, const QString& nick);
     void clearMembers(Channel& channel);
-    /// Writes the positions of the members from that index on anew (all of them from 0).
-    void reindexMembers(Channel& channel, qsizetype from);
+    /// Finds every member anew, after the case mapping changed.
+    void reindexMembers(Channel& channel);
     bool isMe(const QString& nick) const { return sameName(nick, m_nick); }
     QString lower(const QString& name) const;
 
@@ -177,7 +180,8 @@ private:
     bool m_discarding = false;
     QString m_nick;
     int m_nickTries = 0;
-    QList<Channel> m_channels;
+    /// A list, as each channel's positions point into its own members: a channel never moves.
+    std::list<Channel> m_channels;
 
     enum class SaslStep { Off, Listing, Requested, Authenticating, LoggedIn, Failed };
     SaslStep m_sasl = SaslStep::Off;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,6 +371,61 @@ TEST_F(IrcConnectionTest, FollowsChannelMembersAndTheirHighestModes) {
     EXPECT_EQ(users("#packs"), "Finder Op @New|dcc +[Zed]");
     serverSays({":{ZED}!z@h PART #packs", ":finder!s@h NICK Seeker"});
     EXPECT_EQ(users("#packs"), "Seeker Op @New|dcc");
+}
+
+// A netsplit takes thousands of a big channel's members at once, in the order the server likes;
+// each one that leaves must leave the others where they were, still found by their nicks.
+TEST_F(IrcConnectionTest, ANetsplitOfABigChannelLeavesTheOthersInTheirPlaces) {
+    constexpr int kMembers = 3000;
+    connectAs(QStringLiteral("Seeker"));
+    welcome();
+    std::vector<QByteArray> lines{":Seeker!s@h JOIN #big"};
+    for (int first = 0; first < kMembers; first += 100) {
+        QByteArray names;
+        for (int i = first; i < first + 100; ++i)
+            names += (i % 10 == 0 ? " @m" : " m") + QByteArray::number(i);
+        lines.push_back(":irc.local 353 Seeker = #big :" + names.mid(1));
+    }
+    serverSays(lines);
+    ASSERT_EQ(connection->users(QStringLiteral("#big")).value_or(QStringList()).size(), kMembers);
+
+    // Two of every three leave, by QUIT, PART or KICK, in an order of no pattern.
+    std::vector<int> leaving;
+    for (int i = 0; i < kMembers; ++i) {
+        if (i % 3 != 0)
+            leaving.push_back(i);
+    }
+    std::shuffle(leaving.begin(), leaving.end(), std::mt19937(25));
+    lines.clear();
+    std::vector<std::string> quits;
+    for (const int i : leaving) {
+        const QByteArray nick = "m" + QByteArray::number(i);
+        switch (i % 4) {
+        case 0:
+            lines.push_back(":" + nick + "!u@h PART #big");
+            break;
+        case 1:
+            lines.push_back(":Op!o@h KICK #big " + nick.toUpper() + " :out");
+            break;
+        default:
+            lines.push_back(":" + nick + "!u@h QUIT :*.net *.split");
+            quits.push_back("quit " + nick.toStdString());
+        }
+    }
+    // Those who stay still take modes and new nicks in their places.
+    lines.push_back(":Op!o@h MODE #big +v-o m2997 m0");
+    lines.push_back(":m3!u@h NICK renamed");
+    serverSays(lines);
+    QStringList staying;
+    for (int i = 0; i < kMembers; i += 3) {
+        const QString nick = i == 3 ? QStringLiteral("renamed") : QStringLiteral("m%1").arg(i);
+        staying.append((i % 10 == 0 && i != 0 ? QStringLiteral("@")
+                        : i == 2997           ? QStringLiteral("+")
+                                              : QString()) +
+                       nick);
+    }
+    EXPECT_EQ(connection->users(QStringLiteral("#big")), staying);
+    EXPECT_EQ(listener.events, quits);
 }
 
 TEST_F(IrcConnectionTest, ReportsMessagesAndDccOffersAndAnswersVersionItself) {
