@@ -1,5 +1,6 @@
 #include "ircclient/networkclient.h"
 
+#include "clientshell/trafficlog.h"
 #include "ircclient/dccreceive.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,8 @@ namespace packhound::irc {
 
 using shell::same;
 
-NetworkClient::NetworkClient(IrcServer server, QString service, QString downloadFolder, shell::TrafficLog& log)
+NetworkClient::NetworkClient(IrcServer server, QString service, QString downloadFolder,
+                             shell::TrafficLog& log)
     : ClientShell(std::move(service), log), m_irc(std::move(server), static_cast<IrcListener&>(*this)),
       m_downloadFolder(std::move(downloadFolder)) {}
 
@@ -33,7 +35,10 @@ std::optional<QByteArray> NetworkClient::answer(const QByteArray& topic, const Q
     if (topic == "CHANNELS")
         return m_irc.channels().join(QLatin1Char(' ')).toLatin1();
     if (topic == "USERS")
-        return m_irc.users(QString::fromLatin1(item)).value_or(QStringList()).join(QLatin1Char(' ')).toLatin1();
+        return m_irc.users(QString::fromLatin1(item))
+            .value_or(QStringList())
+            .join(QLatin1Char(' '))
+            .toLatin1();
     if (topic == "VERSION")
         return QByteArray("mIRC v6.03 compatible: packhound-irc " PACKHOUND_VERSION);
     if (topic == "INIFILE")
@@ -60,7 +65,8 @@ void NetworkClient::ircCommand(const QString& name, const QStringList& args) {
 
 void NetworkClient::serverMessage(const QString& target, const QString& text, bool asCtcp) {
     if (text.isEmpty())
-        return note(QStringLiteral("* /%1 %2: no text").arg(asCtcp ? QStringLiteral("ctcp") : QStringLiteral("msg"), target));
+        return note(QStringLiteral("* /%1 %2: no text")
+                        .arg(asCtcp ? QStringLiteral("ctcp") : QStringLiteral("msg"), target));
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() >= 3 && same(words[0], QStringLiteral("xdcc")) &&
         (same(words[1], QStringLiteral("send")) || same(words[1], QStringLiteral("get"))))
@@ -105,7 +111,9 @@ void NetworkClient::ircGaveUp(const QString& why) {
     // Nothing this running client could do mends a refused certificate or login, and a client
     // that silently never connects looks like a slow network: the program ends, saying why where
     // its user started it.
-    std::fprintf(stderr, "packhound-irc: %s\n", qPrintable(why));
+    // The reason quotes the server (its refusal, its certificate's names) and the standard error
+    // is often a terminal: its controls are shown as the log shows them.
+    std::fprintf(stderr, "packhound-irc: %s\n", shell::TrafficLog::visible(why).constData());
     std::fflush(stderr);
     QCoreApplication::exit(1);
 }
