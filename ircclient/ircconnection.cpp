@@ -332,56 +332,37 @@ void IrcConnection::handle(const IrcMessage& message) {
         if (!isChannelName(first))
             return;
         if (isMe(nick)) {
-            if (Channel* c = channel(first))
-                clearMembers(*c);
-            else
-                m_channels.push_back({first, {}, {}});
+            m_channels.joined(first);
             m_listener.ircLog(QStringLiteral("* Now talking in ") + first);
             return;
         }
-        Channel* c = channel(first);
-        if (c == nullptr)
-            return;
-        if (member(*c, nick) == nullptr)
-            addMember(*c, QString(), nick);
-        m_listener.ircJoin(nick, c->name);
+        if (m_channels.join(nick, first))
+            m_listener.ircJoin(nick, *m_channels.name(first));
     } else if (command == QLatin1StringView("PART") || command == QLatin1StringView("KICK")) {
         const QString who = command == QLatin1StringView("KICK") ? message.params.value(1) : nick;
-        Channel* c = channel(first);
-        if (c == nullptr || who.isEmpty())
+        const std::optional<QString> name = m_channels.name(first);
+        if (!name || who.isEmpty())
             return;
         if (isMe(who)) {
             m_listener.ircLog(QStringLiteral("* %1 %2").arg(
                 command == QLatin1StringView("KICK") ? QStringLiteral("Kicked from") : QStringLiteral("Left"),
-                c->name));
-            m_channels.remove_if([&](const Channel& each) { return sameName(each.name, first); });
+                *name));
+            m_channels.left(first);
         } else {
-            removeMember(*c, who);
+            m_channels.part(who, first);
         }
     } else if (command == QLatin1StringView("QUIT")) {
-        bool shared = false;
-        for (Channel& c : m_channels) {
-            shared = member(c, nick) != nullptr || shared;
-            removeMember(c, nick);
-        }
-        if (shared)
+        if (m_channels.quit(nick))
             m_listener.ircQuit(nick);
     } else if (command == QLatin1StringView("NICK")) {
         if (first.isEmpty())
             return;
         if (isMe(nick))
             m_nick = first;
-        const QString key = lower(nick);
-        for (Channel& c : m_channels) {
-            if (const auto found = c.positions.find(key); found != c.positions.end()) {
-                const auto at = *found;
-                c.positions.erase(found);
-                at->nick = first;
-                c.positions.insert(lower(first), at);
-            }
-        }
+        m_channels.rename(nick, first);
     } else if (command == QLatin1StringView("MODE")) {
-        handleMode(message);
+        if (message.params.size() >= 2)
+            m_channels.mode(first, message.params[1], message.params.mid(2));
     }
 }
 
@@ -407,9 +388,16 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
             send(QStringLiteral("PROXY"), {QStringLiteral("CTCP"), QStringLiteral("ON")});
         return;
     case 5:
-        return handleSupport(message.params.mid(1, message.params.size() - 2));
+        // Members are found by their nick in the server's lower case, which this may change.
+        if (m_facts.take(message.params.mid(1, message.params.size() - 2)))
+            m_channels.reindex();
+        return;
     case 353:
-        return handleNames(message);
+        // "353 me = #channel :@op +voice nick"; some servers leave out the "=".
+        if (message.params.size() >= 3)
+            m_channels.names(message.params[message.params.size() - 2],
+                             message.params.last().split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        return;
     case 421: // unknown command
         if (m_sasl == SaslStep::Listing && message.params.value(1).toUpper() == QLatin1StringView("CAP"))
             return saslFailed(QStringLiteral("The server does not know CAP, so it offers no SASL login."));
@@ -479,93 +467,6 @@ void IrcConnection::nickRefused(const IrcMessage& message) {
     quit(QString());
 }
 
-void IrcConnection::handleSupport(const QStringList& tokens) {
-    for (const QString& token : tokens) {
-        const qsizetype equals = token.indexOf(QLatin1Char('='));
-        const QString key = token.left(equals < 0 ? token.size() : equals).toUpper();
-        const QString value = equals < 0 ? QString() : token.mid(equals + 1);
-        if (key == QLatin1StringView("PREFIX")) {
-            const qsizetype close = value.indexOf(QLatin1Char(')'));
-            if (value.startsWith(QLatin1Char('(')) && close > 0 && value.size() - close - 1 == close - 1) {
-                m_prefixModes = value.mid(1, close - 1);
-                m_prefixChars = value.mid(close + 1);
-            }
-        } else if (key == QLatin1StringView("CHANTYPES") && !value.isEmpty()) {
-            m_chanTypes = value;
-        } else if (key == QLatin1StringView("CHANMODES")) {
-            const QStringList groups = value.split(QLatin1Char(','));
-            if (groups.size() >= 3) {
-                m_listModes = groups[0];
-                m_paramModes = groups[1];
-                m_setParamModes = groups[2];
-            }
-        } else if (key == QLatin1StringView("CASEMAPPING")) {
-            m_asciiCase = value.compare(QLatin1StringView("ascii"), Qt::CaseInsensitive) == 0;
-            // Members are found by their nick in the server's lower case, which this may change.
-            for (Channel& c : m_channels)
-                reindexMembers(c);
-        }
-    }
-}
-
-void IrcConnection::handleNames(const IrcMessage& message) {
-    // "353 me = #channel :@op +voice nick"; some servers leave out the "=".
-    if (message.params.size() < 3)
-        return;
-    Channel* c = channel(message.params[message.params.size() - 2]);
-    if (c == nullptr)
-        return;
-    for (const QString& entry : message.params.last().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        while (start < entry.size() && m_prefixChars.contains(entry[start]))
-            ++start;
-        // Servers with userhost-in-names send "nick!user@host".
-        QString nick = entry.mid(start);
-        nick.truncate(nick.indexOf(QLatin1Char('!')) < 0 ? nick.size() : nick.indexOf(QLatin1Char('!')));
-        if (nick.isEmpty())
-            continue;
-        QString prefixes = entry.left(start);
-        std::sort(prefixes.begin(), prefixes.end(),
-                  [&](QChar a, QChar b) { return m_prefixChars.indexOf(a) < m_prefixChars.indexOf(b); });
-        if (Member* m = member(*c, nick))
-            m->prefixes = prefixes;
-        else
-            addMember(*c, prefixes, nick);
-    }
-}
-
-void IrcConnection::handleMode(const IrcMessage& message) {
-    Channel* c = channel(message.params.value(0));
-    if (c == nullptr || message.params.size() < 2)
-        return;
-    const QString& modes = message.params[1];
-    qsizetype argument = 2;
-    bool adding = true;
-    for (const QChar mode : modes) {
-        if (mode == QLatin1Char('+') || mode == QLatin1Char('-')) {
-            adding = mode == QLatin1Char('+');
-            continue;
-        }
-        const qsizetype rank = m_prefixModes.indexOf(mode);
-        if (rank >= 0) {
-            Member* m = member(*c, message.params.value(argument++));
-            if (m == nullptr || rank >= m_prefixChars.size())
-                continue;
-            const QChar prefix = m_prefixChars[rank];
-            m->prefixes.remove(prefix);
-            if (adding) {
-                m->prefixes += prefix;
-                std::sort(m->prefixes.begin(), m->prefixes.end(), [&](QChar a, QChar b) {
-                    return m_prefixChars.indexOf(a) < m_prefixChars.indexOf(b);
-                });
-            }
-        } else if (m_listModes.contains(mode) || m_paramModes.contains(mode) ||
-                   (adding && m_setParamModes.contains(mode))) {
-            ++argument; // a mode with an argument that is not a member's
-        }
-    }
-}
-
 void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
     if (message.params.size() < 2 || !message.fromUser()) {
         // Server notices are for the status window; a server's PRIVMSG means nothing here.
@@ -620,44 +521,6 @@ void IrcConnection::sendDue() {
         m_sendTimer.start(static_cast<int>(wait));
 }
 
-QStringList IrcConnection::channels() const {
-    QStringList names;
-    for (const Channel& c : m_channels)
-        names.append(c.name);
-    return names;
-}
-
-std::optional<QStringList> IrcConnection::users(const QString& name) const {
-    const auto found = std::find_if(m_channels.begin(), m_channels.end(),
-                                    [&](const Channel& c) { return sameName(c.name, name); });
-    if (found == m_channels.end())
-        return std::nullopt;
-    QStringList nicks;
-    for (const Member& m : found->members)
-        nicks.append(m.prefixes.left(1) + m.nick);
-    return nicks;
-}
-
-bool IrcConnection::isChannelName(const QString& name) const {
-    return !name.isEmpty() && m_chanTypes.contains(name[0]);
-}
-
-QString IrcConnection::lower(const QString& name) const {
-    QString folded = name;
-    for (QChar& c : folded) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            c = QChar(u + 32);
-        else if (!m_asciiCase && (u == '[' || u == ']' || u == '\\' || u == '~'))
-            c = QChar(u + 32); // rfc1459: []\~ are the upper case of {}|^
-    }
-    return folded;
-}
-
-bool IrcConnection::sameName(const QString& a, const QString& b) const {
-    return lower(a) == lower(b);
-}
-
 void IrcConnection::join(const QString& name, const QString& key) {
     if (!isChannelName(name))
         return m_listener.ircLog(QStringLiteral("* /join %1: not a channel name").arg(name));
@@ -665,7 +528,7 @@ void IrcConnection::join(const QString& name, const QString& key) {
 }
 
 void IrcConnection::part(const QString& name) {
-    if (channel(name) != nullptr)
+    if (m_channels.name(name))
         send(QStringLiteral("PART"), {name});
 }
 
@@ -682,40 +545,6 @@ void IrcConnection::ctcp(const QString& target, const QString& text) {
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     const QString request = space < 0 ? text.toUpper() : text.left(space).toUpper() + text.mid(space);
     privmsg(target, QChar(1) + request + QChar(1));
-}
-
-IrcConnection::Channel* IrcConnection::channel(const QString& name) {
-    const auto found = std::find_if(m_channels.begin(), m_channels.end(),
-                                    [&](const Channel& c) { return sameName(c.name, name); });
-    return found == m_channels.end() ? nullptr : &*found;
-}
-
-IrcConnection::Member* IrcConnection::member(Channel& c, const QString& nick) {
-    const auto found = c.positions.constFind(lower(nick));
-    return found == c.positions.cend() ? nullptr : &**found;
-}
-
-void IrcConnection::addMember(Channel& c, const QString& prefixes, const QString& nick) {
-    c.positions.insert(lower(nick), c.members.insert(c.members.end(), {prefixes, nick}));
-}
-
-void IrcConnection::removeMember(Channel& c, const QString& nick) {
-    const auto found = c.positions.find(lower(nick));
-    if (found == c.positions.end())
-        return;
-    c.members.erase(*found);
-    c.positions.erase(found);
-}
-
-void IrcConnection::clearMembers(Channel& c) {
-    c.members.clear();
-    c.positions.clear();
-}
-
-void IrcConnection::reindexMembers(Channel& c) {
-    c.positions.clear();
-    for (auto at = c.members.begin(); at != c.members.end(); ++at)
-        c.positions.insert(lower(at->nick), at);
 }
 
 } // namespace packhound::irc

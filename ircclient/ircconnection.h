@@ -1,17 +1,16 @@
 #pragma once
 
+#include "ircclient/channels.h"
 #include "ircclient/ircmessage.h"
 #include "ircclient/sendqueue.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QSslSocket>
 #include <QTimer>
 
-#include <list>
 #include <optional>
 
 namespace packhound::irc {
@@ -94,12 +93,12 @@ public:
     bool isRegistered() const { return m_registered; }
     QString nick() const { return m_nick; }
     /// The channels this client is on, in the order it joined them.
-    QStringList channels() const;
+    QStringList channels() const { return m_channels.names(); }
     /// The members of a channel this client is on, each with its highest mode prefix; none when
     /// this client is not on it.
-    std::optional<QStringList> users(const QString& channel) const;
-    bool isChannelName(const QString& name) const;
-    bool sameName(const QString& a, const QString& b) const;
+    std::optional<QStringList> users(const QString& channel) const { return m_channels.users(channel); }
+    bool isChannelName(const QString& name) const { return m_facts.isChannelName(name); }
+    bool sameName(const QString& a, const QString& b) const { return m_facts.sameName(a, b); }
 
     void join(const QString& channel, const QString& key = {});
     void part(const QString& channel);
@@ -108,21 +107,6 @@ public:
     void ctcp(const QString& target, const QString& text);
 
 private:
-    struct Member {
-        /// Prefix characters, highest first.
-        QString prefixes;
-        QString nick;
-    };
-    struct Channel {
-        QString name;
-        /// In the order they were seen. A list, so that a member leaves in constant time and the
-        /// others keep their place: a netsplit takes thousands of members of a big channel at once.
-        std::list<Member> members;
-        /// Each member by nick in the server's lower case: a big channel's NAMES reply would
-        /// otherwise cost a scan of all members for every nick.
-        QHash<QString, std::list<Member>::iterator> positions;
-    };
-
     void connectNow();
     void onConnected();
     void onEncrypted();
@@ -140,9 +124,6 @@ private:
     void onHeartbeat();
     void handle(const IrcMessage& message);
     void handleNumeric(const IrcMessage& message);
-    void handleSupport(const QStringList& tokens);
-    void handleNames(const IrcMessage& message);
-    void handleMode(const IrcMessage& message);
     void handleMessage(const IrcMessage& message, bool isNotice);
     void tryNextNick();
     void nickRefused(const IrcMessage& message);
@@ -151,15 +132,7 @@ private:
     void sendDue();
     void lost(const QString& why);
 
-    Channel* channel(const QString& name);
-    Member* member(Channel& channel, const QString& nick);
-    void addMember(Channel& channel, const QString& prefixes, const QString& nick);
-    void removeMember(Channel& channel, const QString& nick);
-    void clearMembers(Channel& channel);
-    /// Finds every member anew, after the case mapping changed.
-    void reindexMembers(Channel& channel);
     bool isMe(const QString& nick) const { return sameName(nick, m_nick); }
-    QString lower(const QString& name) const;
 
     IrcServer m_server;
     IrcListener& m_listener;
@@ -180,22 +153,13 @@ private:
     bool m_discarding = false;
     QString m_nick;
     int m_nickTries = 0;
-    /// A list, as each channel's positions point into its own members: a channel never moves.
-    std::list<Channel> m_channels;
+    NetworkFacts m_facts;
+    Channels m_channels{m_facts};
 
     enum class SaslStep { Off, Listing, Requested, Authenticating, LoggedIn, Failed };
     SaslStep m_sasl = SaslStep::Off;
     /// The capabilities of a CAP LS reply that comes in several lines.
     QStringList m_offeredCaps;
-
-    // What the server says of itself in its ISUPPORT lines, with the usual values until it does.
-    QString m_prefixModes = QStringLiteral("ov");
-    QString m_prefixChars = QStringLiteral("@+");
-    QString m_chanTypes = QStringLiteral("#&");
-    QString m_listModes = QStringLiteral("beI");
-    QString m_paramModes = QStringLiteral("k");
-    QString m_setParamModes = QStringLiteral("l");
-    bool m_asciiCase = false;
 };
 
 } // namespace packhound::irc
