@@ -9,19 +9,24 @@
 
 namespace packhound::irc {
 
-namespace {
-
-/// SASL messages longer than this go in pieces of this size.
-constexpr qsizetype kSaslChunk = 400;
-
-} // namespace
-
 IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
     : m_server(std::move(server)), m_listener(listener),
       m_sendQueue(
           m_server.sendLimits, [this](const QByteArray& line) { m_socket.write(line + "\r\n"); },
           [this](const QString& line) { m_listener.ircLog(line); }),
-      m_nick(m_server.nick) {
+      m_registration(m_server,
+                     {[this](const QString& command, const QStringList& params) { send(command, params); },
+                      [this](const QString& line) { m_listener.ircLog(line); },
+                      [this](const QString& why) {
+                          // The password goes by SASL or not at all: no PASS or NickServ on a guess.
+                          giveUp(why);
+                          quit(QStringLiteral("SASL login failed"));
+                      },
+                      [this](const QString& reason) { quit(reason); },
+                      [this] {
+                          m_connectTimer.stop();
+                          m_retryMs = kFirstRetryMs;
+                      }}) {
     if (m_server.user.isEmpty())
         m_server.user = m_server.nick;
     if (m_server.realname.isEmpty())
@@ -90,8 +95,7 @@ void IrcConnection::connectNow() {
                           .arg(m_server.tls ? QStringLiteral(" over TLS") : QString()));
     m_buffer.clear();
     m_discarding = false;
-    m_nick = m_server.nick;
-    m_nickTries = 0;
+    m_registration.reset();
     m_connectTimer.start(kConnectTimeoutMs);
     if (m_server.tls)
         m_socket.connectToHostEncrypted(m_server.host, m_server.port);
@@ -107,7 +111,7 @@ void IrcConnection::onConnected() {
     m_sendQueue.reset();
     // Over TLS nothing is said before the server's certificate has passed its check.
     if (!m_server.tls)
-        registerNow();
+        m_registration.start();
 }
 
 void IrcConnection::onSslErrors(const QList<QSslError>& errors) {
@@ -137,7 +141,7 @@ void IrcConnection::onEncrypted() {
     }
     m_listener.ircLog(QStringLiteral("* TLS connection; the server's certificate has SHA-256 fingerprint ") +
                       fingerprintText(peer));
-    registerNow();
+    m_registration.start();
 }
 
 QString IrcConnection::certificateRefusal(const QString& what) const {
@@ -154,73 +158,6 @@ QString IrcConnection::certificateRefusal(const QString& what) const {
                           " operators, then give its CA with --tls-ca or pin it with --tls-fingerprint.")
                .arg(fingerprintText(peer), peer.subjectDisplayName(), peer.issuerDisplayName(),
                     peer.expiryDate().toString(Qt::ISODate));
-}
-
-void IrcConnection::registerNow() {
-    m_sasl = SaslStep::Off;
-    if (!m_server.saslUser.isEmpty()) {
-        // The server holds registration back until CAP END, after the login.
-        m_sasl = SaslStep::Listing;
-        m_offeredCaps.clear();
-        send(QStringLiteral("CAP"), {QStringLiteral("LS"), QStringLiteral("302")});
-    } else if (!m_server.password.isEmpty()) {
-        send(QStringLiteral("PASS"), {m_server.password});
-    }
-    send(QStringLiteral("NICK"), {m_nick});
-    send(QStringLiteral("USER"),
-         {m_server.user, QStringLiteral("0"), QStringLiteral("*"), m_server.realname});
-}
-
-void IrcConnection::handleCap(const IrcMessage& message) {
-    const QString step = message.params.value(1).toUpper();
-    const QStringList caps =
-        message.params.value(message.params.size() - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (step == QLatin1StringView("LS") && m_sasl == SaslStep::Listing) {
-        m_offeredCaps += caps;
-        if (message.params.size() >= 4 && message.params[2] == QLatin1StringView("*"))
-            return; // more lines follow
-        for (const QString& cap : std::as_const(m_offeredCaps)) {
-            if (cap.section(QLatin1Char('='), 0, 0).compare(QLatin1StringView("sasl"), Qt::CaseInsensitive) !=
-                0)
-                continue;
-            // "sasl=PLAIN,EXTERNAL" from servers that name their mechanisms.
-            const QString mechanisms = cap.section(QLatin1Char('='), 1);
-            if (!mechanisms.isEmpty() &&
-                !mechanisms.split(QLatin1Char(',')).contains(QLatin1StringView("PLAIN"), Qt::CaseInsensitive))
-                return saslFailed(
-                    QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(mechanisms));
-            m_sasl = SaslStep::Requested;
-            return send(QStringLiteral("CAP"), {QStringLiteral("REQ"), QStringLiteral("sasl")});
-        }
-        return saslFailed(QStringLiteral("The server offers no SASL login."));
-    }
-    if (step == QLatin1StringView("ACK") && m_sasl == SaslStep::Requested &&
-        caps.contains(QLatin1StringView("sasl"), Qt::CaseInsensitive)) {
-        m_sasl = SaslStep::Authenticating;
-        return send(QStringLiteral("AUTHENTICATE"), {QStringLiteral("PLAIN")});
-    }
-    if (step == QLatin1StringView("NAK") && m_sasl == SaslStep::Requested)
-        return saslFailed(QStringLiteral("The server refused to turn SASL on."));
-}
-
-void IrcConnection::sendSaslPlain() {
-    const QByteArray account = m_server.saslUser.toUtf8();
-    const QByteArray plain = account + '\0' + account + '\0' + m_server.password.toUtf8();
-    const QByteArray payload = plain.toBase64();
-    for (qsizetype at = 0; at < payload.size(); at += kSaslChunk)
-        send(QStringLiteral("AUTHENTICATE"), {QString::fromLatin1(payload.mid(at, kSaslChunk))});
-    // A last piece of full size would leave the server waiting for more.
-    if (payload.size() % kSaslChunk == 0)
-        send(QStringLiteral("AUTHENTICATE"), {QStringLiteral("+")});
-}
-
-void IrcConnection::saslFailed(const QString& why) {
-    if (m_sasl == SaslStep::Failed)
-        return;
-    m_sasl = SaslStep::Failed;
-    // The password goes by SASL or not at all: no PASS or NickServ on a guess.
-    giveUp(why);
-    quit(QStringLiteral("SASL login failed"));
 }
 
 void IrcConnection::giveUp(const QString& why) {
@@ -240,7 +177,7 @@ void IrcConnection::lost(const QString& why) {
     m_heartbeat.stop();
     m_sendTimer.stop();
     m_sendQueue.reset();
-    m_registered = false;
+    m_registration.lost();
     m_channels.clear();
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
@@ -259,7 +196,7 @@ void IrcConnection::lost(const QString& why) {
 void IrcConnection::onHeartbeat() {
     if (m_lastHeard.elapsed() >= kDeadAfterMs)
         return lost(QStringLiteral("no answer for %1 s").arg(kDeadAfterMs / 1000));
-    if (m_lastHeard.elapsed() >= kPingAfterMs && !m_pinged && m_registered) {
+    if (m_lastHeard.elapsed() >= kPingAfterMs && !m_pinged && isRegistered()) {
         send(QStringLiteral("PING"), {m_server.host});
         m_pinged = true;
     }
@@ -310,13 +247,8 @@ void IrcConnection::handle(const IrcMessage& message) {
     }
     if (command == QLatin1StringView("PONG"))
         return;
-    if (command == QLatin1StringView("CAP"))
-        return handleCap(message);
-    if (command == QLatin1StringView("AUTHENTICATE")) {
-        if (m_sasl == SaslStep::Authenticating && first == QLatin1StringView("+"))
-            sendSaslPlain();
+    if (m_registration.handle(message))
         return;
-    }
     if (command.size() == 3 && command[0].isDigit())
         return handleNumeric(message);
     if (command == QLatin1StringView("PRIVMSG") || command == QLatin1StringView("NOTICE"))
@@ -358,7 +290,7 @@ void IrcConnection::handle(const IrcMessage& message) {
         if (first.isEmpty())
             return;
         if (isMe(nick))
-            m_nick = first;
+            m_registration.renamed(first);
         m_channels.rename(nick, first);
     } else if (command == QLatin1StringView("MODE")) {
         if (message.params.size() >= 2)
@@ -369,24 +301,6 @@ void IrcConnection::handle(const IrcMessage& message) {
 void IrcConnection::handleNumeric(const IrcMessage& message) {
     const int number = message.command.toInt();
     switch (number) {
-    case 1: // welcome
-        if (m_sasl != SaslStep::Off && m_sasl != SaslStep::LoggedIn)
-            return saslFailed(
-                QStringLiteral("The server let this client in without the SASL login: it offers none."));
-        m_connectTimer.stop();
-        m_registered = true;
-        m_retryMs = kFirstRetryMs;
-        // The welcome names the nick the server gave this client, before its text; a welcome of
-        // text alone ("001 :") names none, and the nick sent stays.
-        if (message.params.size() >= 2 && !message.params[0].isEmpty() &&
-            !message.params[0].contains(QLatin1Char(' ')))
-            m_nick = message.params[0];
-        m_listener.ircLog(QStringLiteral("* Connected to %1 as %2").arg(message.nick, m_nick));
-        // irssi's proxy keeps CTCPs (DCC offers among them) to irssi itself unless a client asks
-        // for them; other bouncers pass the line on, and the server calls it unknown.
-        if (m_server.attach)
-            send(QStringLiteral("PROXY"), {QStringLiteral("CTCP"), QStringLiteral("ON")});
-        return;
     case 5:
         // Members are found by their nick in the server's lower case, which this may change.
         if (m_facts.take(message.params.mid(1, message.params.size() - 2)))
@@ -398,41 +312,6 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
             m_channels.names(message.params[message.params.size() - 2],
                              message.params.last().split(QLatin1Char(' '), Qt::SkipEmptyParts));
         return;
-    case 421: // unknown command
-        if (m_sasl == SaslStep::Listing && message.params.value(1).toUpper() == QLatin1StringView("CAP"))
-            return saslFailed(QStringLiteral("The server does not know CAP, so it offers no SASL login."));
-        if (m_server.attach && message.params.value(1).toUpper() == QLatin1StringView("PROXY"))
-            return m_listener.ircLog(QStringLiteral("* The bouncer does not know PROXY CTCP ON (only irssi's "
-                                                    "proxy needs it); its DCC offers come all the same"));
-        break;
-    case 900: // logged in
-        return m_listener.ircLog(QStringLiteral("* ") + message.params.value(message.params.size() - 1));
-    case 903: // SASL login succeeded
-        if (m_sasl != SaslStep::Authenticating)
-            return;
-        m_sasl = SaslStep::LoggedIn;
-        m_listener.ircLog(QStringLiteral("* SASL login as %1 succeeded").arg(m_server.saslUser));
-        return send(QStringLiteral("CAP"), {QStringLiteral("END")});
-    case 902: // nick locked
-    case 904: // login failed
-    case 905: // message too long
-    case 906: // login aborted
-        if (m_sasl != SaslStep::Off)
-            return saslFailed(QStringLiteral("The SASL login as %1 was refused: %2")
-                                  .arg(m_server.saslUser, message.params.value(message.params.size() - 1)));
-        break;
-    case 908: // the mechanisms the server takes, when not the one asked for
-        if (m_sasl != SaslStep::Off)
-            return saslFailed(
-                QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(message.params.value(1)));
-        break;
-    case 432: // erroneous nickname
-    case 433: // nickname in use
-    case 436:
-    case 437: // unavailable
-        if (!m_registered)
-            return m_server.attach ? nickRefused(message) : tryNextNick();
-        break;
     default:
         break;
     }
@@ -441,30 +320,6 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
     if (number < 400 && !motd)
         return;
     m_listener.ircLog(QStringLiteral("* ") + message.params.mid(1).join(QLatin1Char(' ')));
-}
-
-void IrcConnection::tryNextNick() {
-    if (++m_nickTries > kMaxNickTries) {
-        m_listener.ircLog(QStringLiteral("* No nick like %1 is free here").arg(m_server.nick));
-        return quit(QStringLiteral("no free nick"));
-    }
-    // Within nine characters, the shortest limit a server may set: "Seeker_", "Seeker_2", ...
-    const QString suffix =
-        m_nickTries == 1 ? QStringLiteral("_") : QStringLiteral("_") + QString::number(m_nickTries);
-    m_nick = m_server.nick.left(std::max<qsizetype>(1, 9 - suffix.size())) + suffix;
-    m_listener.ircLog(QStringLiteral("* That nick is taken; trying ") + m_nick);
-    send(QStringLiteral("NICK"), {m_nick});
-}
-
-void IrcConnection::nickRefused(const IrcMessage& message) {
-    // A bouncer welcomes its clients under the nick it has on the network, whatever nick they
-    // sent; a refusal means this is no bouncer, or one that did not take the login.
-    m_listener.ircLog(
-        QStringLiteral("* Cannot register: the server refused the nick %1 (%2). Attached to a "
-                       "bouncer, this client takes the bouncer's nick and tries no other: check "
-                       "that --server is the bouncer and that the password file holds its login")
-            .arg(message.params.value(1, m_nick), message.params.mid(2).join(QLatin1Char(' '))));
-    quit(QString());
 }
 
 void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
@@ -509,9 +364,9 @@ void IrcConnection::send(const QString& command, const QStringList& params) {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return;
     const bool first = command == QLatin1StringView("PONG") || command == QLatin1StringView("QUIT");
-    m_sendQueue.add(formatIrcLine(command, params), first          ? SendQueue::Kind::First
-                                                    : m_registered ? SendQueue::Kind::Normal
-                                                                   : SendQueue::Kind::Free);
+    m_sendQueue.add(formatIrcLine(command, params), first            ? SendQueue::Kind::First
+                                                    : isRegistered() ? SendQueue::Kind::Normal
+                                                                     : SendQueue::Kind::Free);
     sendDue();
 }
 
