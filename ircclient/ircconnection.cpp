@@ -14,6 +14,8 @@ IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
       m_sendQueue(
           m_server.sendLimits, [this](const QByteArray& line) { m_socket.write(line + "\r\n"); },
           [this](const QString& line) { m_listener.ircLog(line); }),
+      m_ctcpReplies(m_server.attach,
+                    [this](const QString& nick, const QString& text) { notice(nick, text); }),
       m_registration(m_server,
                      {[this](const QString& command, const QStringList& params) { send(command, params); },
                       [this](const QString& line) { m_listener.ircLog(line); },
@@ -336,20 +338,8 @@ void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
         if (isNotice)
             return m_listener.ircLog(QStringLiteral("* CTCP reply from %1: %2 %3")
                                          .arg(message.nick, request->command, request->argument));
-        if (request->command == QLatin1StringView("ACTION"))
+        if (m_ctcpReplies.take(message.nick, *request))
             return;
-        // Attached, the user's own client answers: a second answer would show there are two.
-        if (!m_server.attach && (request->command == QLatin1StringView("VERSION") ||
-                                 request->command == QLatin1StringView("PING"))) {
-            // Anyone can ask as often as they like; answering every time would get this client
-            // thrown off the server for flooding.
-            if (m_lastCtcpReply.isValid() && m_lastCtcpReply.elapsed() < kCtcpReplyGapMs)
-                return;
-            m_lastCtcpReply.start();
-            return notice(message.nick, request->command == QLatin1StringView("VERSION")
-                                            ? QStringLiteral("\1VERSION Packhound's IRC client\1")
-                                            : QStringLiteral("\1PING %1\1").arg(request->argument));
-        }
         if (channelName.isEmpty())
             m_listener.ircCtcp(message.nick, message.host, *request);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ircclient/channels.h"
+#include "ircclient/ctcpreplies.h"
 #include "ircclient/ircmessage.h"
 #include "ircclient/ircserver.h"
 #include "ircclient/registration.h"
@@ -53,7 +54,7 @@ public:
     static constexpr int kFirstRetryMs = 2000;
     static constexpr int kLastRetryMs = 60000;
     /// CTCP VERSION and PING are answered at most once in this time.
-    static constexpr int kCtcpReplyGapMs = 2000;
+    static constexpr int kCtcpReplyGapMs = CtcpReplies::kReplyGapMs;
 
     IrcConnection(IrcServer server, IrcListener& listener);
     ~IrcConnection() override;
@@ -112,12 +113,12 @@ private:
     QElapsedTimer m_clock;
     SendQueue m_sendQueue;
     QElapsedTimer m_lastHeard;
-    QElapsedTimer m_lastCtcpReply;
     bool m_pinged = false;
     int m_retryMs = kFirstRetryMs;
     bool m_quitting = false;
     QByteArray m_buffer;
     bool m_discarding = false;
+    CtcpReplies m_ctcpReplies;
     Registration m_registration;
     NetworkFacts m_facts;
     Channels m_channels{m_facts};
