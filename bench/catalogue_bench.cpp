@@ -78,9 +78,9 @@ void runBurst(benchmark::State& state, bool withView) {
         state.PauseTiming();
         const std::int64_t before = bench::liveHeapBytes();
         bench::resetHeapPeak();
-        HeadlessHost host([] { return std::int64_t{1}; });
-        host.setAutoExpand(true);
-        auto catalogue = std::make_unique<Catalogue>(host);
+        HeadlessHost host;
+        auto catalogue = std::make_unique<Catalogue>(host, [] { return std::int64_t{1}; });
+        catalogue->setAutoExpand([] { return true; });
         auto viewer = std::make_unique<Viewer>(*catalogue, withView);
         for (const std::string& nick : nicks)
             catalogue->addBot("#chan", nick);
@@ -119,8 +119,8 @@ void runTeardown(benchmark::State& state, bool withView) {
     const auto bots = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        HeadlessHost host([] { return std::int64_t{1}; });
-        Catalogue catalogue(host);
+        HeadlessHost host;
+        Catalogue catalogue(host, [] { return std::int64_t{1}; });
         Viewer viewer(catalogue, withView);
         for (int bot = 0; bot < bots; ++bot) {
             const std::string nick = "bot" + std::to_string(bot) + "|dcc";

@@ -7,7 +7,7 @@
 #include "bench/offercorpus.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/offerlistfile.h"
@@ -36,8 +36,8 @@ constexpr int kLinesSaid = 60;
 class OfferListFile {
 public:
     explicit OfferListFile(int bots) : m_bots(bots) {
-        HeadlessHost host([] { return std::int64_t{1}; });
-        Catalogue catalogue(host);
+        HeadlessHost host;
+        Catalogue catalogue(host, [] { return std::int64_t{1}; });
         for (int bot = 0; bot < bots; ++bot) {
             const std::string nick = "bot" + std::to_string(bot) + "|dcc";
             catalogue.addBot("#chan", nick);
@@ -49,7 +49,7 @@ public:
         writeOfferList(out, catalogue);
         m_entries = countEntries(catalogue);
         for (const auto& [nick, bot] : catalogue.bots())
-            m_full = m_full && bot->packs.size() == Bot::kMaxPacks;
+            m_full = m_full && bot->packs().size() == Bot::kMaxPacks;
     }
     const std::string& path() const { return m_path; }
     std::size_t entries() const { return m_entries; }
@@ -77,6 +77,8 @@ const OfferListFile& offerListFile(int bots) {
 // The catalogue behind the window's model and a shown tree view, loaded as the window loads it.
 struct LoadedTree {
     LoadedTree() {
+        catalogue.setBotTest([this](std::string_view nick) { return isBotNick(nick, patterns); });
+        events.subscribe(catalogue);
         view.setHeaderHidden(true);
         view.setUniformRowHeights(true);
         view.setModel(&model);
@@ -91,13 +93,12 @@ struct LoadedTree {
         view.doItemsLayout();
     }
 
-    HeadlessHost host{[] { return std::int64_t{1}; }};
-    Catalogue catalogue{host};
+    HeadlessHost host;
+    Catalogue catalogue{host, [] { return std::int64_t{1}; }};
     CatalogueModel model{catalogue};
     QTreeView view;
     std::vector<std::string> patterns = splitWordList(kDefaultBotList);
-    CatalogueEvents events{catalogue, host,
-                           [this](std::string_view nick) { return isBotNick(nick, patterns); }};
+    ClientEventDispatcher events;
 };
 
 void BM_LoadOfferListIntoTheTree(benchmark::State& state) {

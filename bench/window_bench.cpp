@@ -43,7 +43,7 @@ struct Setup {
         options.prompter = &prompter;
         options.settingsFile = settings;
         options.tickMs = 0;
-        options.makeClient = [](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
+        options.makeClient = [](const Settings&, IrcClient::Log, ClientTimeouts) {
             return std::make_unique<test::FakeIrcClient>();
         };
         window = std::make_unique<MainWindow>(options);
@@ -89,7 +89,7 @@ void floodOfTenThousandPokes(benchmark::State& state) {
     }
     int lines = 0;
     for (const Bot* bot : s.window->catalogue().shown())
-        lines += static_cast<int>(bot->packs.size());
+        lines += static_cast<int>(bot->packs().size());
     if (lines != kBots * kLinesPerBot)
         state.SkipWithError("not every offer line reached the catalogue");
     state.counters["longest_turn_ms"] = longestTurnMs;

@@ -21,16 +21,16 @@ void renumber(std::vector<Pack*>& siblings, std::size_t from) {
 } // namespace
 
 Bot::Bot(Catalogue& catalogue, std::string_view channel, std::string_view botNick)
-    : nick(botNick), marked(channel == kHighlightChannel), m_catalogue(catalogue) {}
+    : nick(botNick), m_catalogue(catalogue), m_marked(channel == kHighlightChannel) {}
 
 Bot::~Bot() = default;
 
 bool Bot::accepts(std::string_view text) const {
-    return text.size() >= 2 && packs.size() < kMaxPacks;
+    return text.size() >= 2 && m_packs.size() < kMaxPacks;
 }
 
 int Bot::image() const {
-    if (packs.empty())
+    if (m_packs.empty())
         return TreeImage::SilentBot;
     return m_news ? TreeImage::BotWithNews : TreeImage::AnsweredBot;
 }
@@ -41,8 +41,8 @@ std::size_t Bot::sortedPlace(int number, std::size_t place) const {
     // as the order says: it can go there at once, and its views see one insertion and no reorder.
     const Pack probe(const_cast<Bot&>(*this), number, {}, nullptr);
     const auto less = [](const Pack* a, const Pack* b) { return packLess(*a, *b); };
-    const auto lower = std::lower_bound(shown.begin(), shown.end(), &probe, less) - shown.begin();
-    const auto upper = std::upper_bound(shown.begin(), shown.end(), &probe, less) - shown.begin();
+    const auto lower = std::lower_bound(m_shown.begin(), m_shown.end(), &probe, less) - m_shown.begin();
+    const auto upper = std::upper_bound(m_shown.begin(), m_shown.end(), &probe, less) - m_shown.begin();
     return std::clamp(place, static_cast<std::size_t>(lower), static_cast<std::size_t>(upper));
 }
 
@@ -51,10 +51,10 @@ Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
     // another pack sends the new line to the end.
     const bool anchorIsDirect = anchor != nullptr && anchor->continues == nullptr;
     Pack* continued = nullptr;
-    std::size_t place = shown.size();
-    if (number == LineKind::Header || number == LineKind::Summary) {
+    std::size_t place = m_shown.size();
+    if (number == LineCode::Header || number == LineCode::Summary) {
         place = 0;
-    } else if (number == LineKind::Note && anchor != nullptr && caretAmongFirstThree(line) &&
+    } else if (number == LineCode::Note && anchor != nullptr && caretAmongFirstThree(line) &&
                !anchor->isNote()) {
         continued = anchor;
         place = anchor->continuations.size();
@@ -65,13 +65,13 @@ Pack& Bot::create(int number, std::string_view line, Pack* anchor) {
         place = sortedPlace(number, place);
     m_catalogue.tell(
         [&](CatalogueObserver& o) { o.lineAboutToBeAdded(*this, continued, static_cast<int>(place)); });
-    packs.push_back(std::make_unique<Pack>(*this, number, line, continued));
-    lastPack = packs.back().get();
-    auto& siblings = continued != nullptr ? continued->continuations : shown;
-    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(place), lastPack);
+    m_packs.push_back(std::make_unique<Pack>(*this, number, line, continued));
+    m_lastPack = m_packs.back().get();
+    auto& siblings = continued != nullptr ? continued->continuations : m_shown;
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(place), m_lastPack);
     renumber(siblings, place);
-    m_catalogue.tell([&](CatalogueObserver& o) { o.lineAdded(*lastPack); });
-    return *lastPack;
+    m_catalogue.tell([&](CatalogueObserver& o) { o.lineAdded(*m_lastPack); });
+    return *m_lastPack;
 }
 
 void Bot::update(Pack& pack, std::string_view line) {
@@ -80,15 +80,15 @@ void Bot::update(Pack& pack, std::string_view line) {
 }
 
 void Bot::intake(std::string_view text) {
-    const std::lock_guard guard(lock);
     if (!accepts(text))
         return;
     const std::string line = normaliseLine(text);
-    const int kind = classifyLine(line);
+    const int number = classifyLine(line);
+    const LineKind kind = lineKindOf(number);
     const int imageBefore = image();
     const bool dimmedBefore = dimmed();
-    if (askedAt != m_headAskedAt) {
-        m_headAskedAt = askedAt;
+    if (m_askedAt != m_headAskedAt) {
+        m_headAskedAt = m_askedAt;
         m_atListHead = true;
     }
 
@@ -105,12 +105,12 @@ void Bot::intake(std::string_view text) {
 
     switch (kind) {
     case LineKind::Note: {
-        const auto it = std::find_if(packs.begin(), packs.end(), similar);
-        if (it != packs.end()) {
+        const auto it = std::find_if(m_packs.begin(), m_packs.end(), similar);
+        if (it != m_packs.end()) {
             update(**it, line);
             news = false;
         } else {
-            create(kind, line, noteAnchor());
+            create(number, line, noteAnchor());
         }
         changed = true;
         break;
@@ -118,41 +118,40 @@ void Bot::intake(std::string_view text) {
     case LineKind::Header:
         if (!m_atListHead) {
             logLine();
-        } else if (!packs.empty() && packs.front()->isHeader()) {
-            update(*packs.front(), line);
+        } else if (!m_packs.empty() && m_packs.front()->isHeader()) {
+            update(*m_packs.front(), line);
         } else {
-            create(kind, line, lastPack);
+            create(number, line, m_lastPack);
             changed = true;
         }
         break;
     case LineKind::Summary:
         m_atListHead = false;
-        if (!packs.empty() && packs.front()->isSummary()) {
-            update(*packs.front(), line);
-        } else if (const auto it = std::find_if(packs.begin(), packs.end(),
+        if (!m_packs.empty() && m_packs.front()->isSummary()) {
+            update(*m_packs.front(), line);
+        } else if (const auto it = std::find_if(m_packs.begin(), m_packs.end(),
                                                 [&](const auto& p) { return p->isSummary() && similar(p); });
-                   it != packs.end()) {
+                   it != m_packs.end()) {
             update(**it, line);
             news = false;
         } else {
-            create(kind, line, lastPack);
+            create(number, line, m_lastPack);
         }
         changed = true;
         break;
-    case 0:
     case LineKind::NotOffer:
         logLine();
         break;
-    default: {
+    case LineKind::Pack: {
         m_atListHead = false;
         const auto it =
-            std::find_if(packs.begin(), packs.end(), [kind](const auto& p) { return p->number == kind; });
-        if (it != packs.end()) {
+            std::find_if(m_packs.begin(), m_packs.end(), [number](const auto& p) { return p->number == number; });
+        if (it != m_packs.end()) {
             update(**it, line);
             news = false;
         } else {
-            create(kind, line, lastPack);
-            ++numberedCount;
+            create(number, line, m_lastPack);
+            ++m_numberedCount;
         }
         changed = true;
         break;
@@ -164,66 +163,64 @@ void Bot::intake(std::string_view text) {
 }
 
 void Bot::restore(int number, std::string_view text) {
-    const std::lock_guard guard(lock);
-    if (packs.size() >= kMaxPacks)
+    if (m_packs.size() >= kMaxPacks)
         return;
     const int imageBefore = image();
     const bool dimmedBefore = dimmed();
     bool news = true;
-    // Only numbered packs are unique by number; a bot may hold several notes, headers or summaries.
-    const auto known = number > 0 ? std::find_if(packs.begin(), packs.end(),
+    // Only numbered m_packs are unique by number; a bot may hold several notes, headers or summaries.
+    const auto known = number > 0 ? std::find_if(m_packs.begin(), m_packs.end(),
                                                  [number](const auto& p) { return p->number == number; })
-                                  : packs.end();
-    if (known != packs.end()) {
+                                  : m_packs.end();
+    if (known != m_packs.end()) {
         update(**known, text);
         news = false;
     } else {
-        create(number, text, number == LineKind::Note ? noteAnchor() : lastPack);
+        create(number, text, number == LineCode::Note ? noteAnchor() : m_lastPack);
         if (number > 0)
-            ++numberedCount;
+            ++m_numberedCount;
     }
     // A restored list is a whole one: what the bot says next answers requests.
-    if (number > 0 || number == LineKind::Summary)
+    if (number > 0 || number == LineCode::Summary)
         m_atListHead = false;
     finishIntake(news, true);
     lookChanged(imageBefore, dimmedBefore);
 }
 
 Pack* Bot::noteAnchor() const {
-    return lastPack != nullptr && !lastPack->isNote() ? lastPack : nullptr;
+    return m_lastPack != nullptr && !m_lastPack->isNote() ? m_lastPack : nullptr;
 }
 
 void Bot::finishIntake(bool news, bool changed) {
     updateLook(news);
     if (!changed)
         return;
-    CatalogueHost& host = m_catalogue.host();
-    host.setLastActivity(host.now());
+    m_catalogue.offerTextChanged();
     sortLines();
 }
 
 void Bot::updateLook(bool news) {
-    if (packs.size() == 1) {
+    if (m_packs.size() == 1) {
         m_news = false;
         // The bar counts bots, not lines: a bot whose lines keep merging into one is still one.
         if (!m_answered) {
             m_answered = true;
             m_catalogue.botAnswered();
         }
-        if (m_catalogue.host().autoExpand())
+        if (m_catalogue.autoExpands())
             setExpanded(true);
     }
-    if (!expanded && news && numberedCount > 0)
+    if (!m_expanded && news && m_numberedCount > 0)
         m_news = true;
 }
 
 void Bot::sortLines() {
     const auto less = [](const Pack* a, const Pack* b) { return packLess(*a, *b); };
-    if (std::is_sorted(shown.begin(), shown.end(), less))
+    if (std::is_sorted(m_shown.begin(), m_shown.end(), less))
         return;
     m_catalogue.tell([&](CatalogueObserver& o) { o.linesAboutToBeSorted(*this); });
-    std::stable_sort(shown.begin(), shown.end(), less);
-    renumber(shown, 0);
+    std::stable_sort(m_shown.begin(), m_shown.end(), less);
+    renumber(m_shown, 0);
     m_catalogue.tell([&](CatalogueObserver& o) { o.linesSorted(*this); });
 }
 
@@ -234,7 +231,7 @@ void Bot::lookChanged(int imageBefore, bool dimmedBefore) {
 
 void Bot::setExpanded(bool on) {
     const int imageBefore = image();
-    expanded = on;
+    m_expanded = on;
     if (on)
         m_news = false;
     m_catalogue.tell([&](CatalogueObserver& o) { o.expansionSet(*this, on); });
@@ -243,16 +240,16 @@ void Bot::setExpanded(bool on) {
 
 void Bot::expansionChanged(bool on) {
     const int imageBefore = image();
-    expanded = on;
+    m_expanded = on;
     if (on)
         m_news = false;
     lookChanged(imageBefore, dimmed());
 }
 
 void Bot::setMarked(bool on) {
-    if (marked == on)
+    if (m_marked == on)
         return;
-    marked = on;
+    m_marked = on;
     m_catalogue.tell([&](CatalogueObserver& o) { o.botChanged(*this); });
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,24 +42,27 @@ public:
     /// The picture it shows with (TreeImage): silent, answered, or with news it has not shown.
     int image() const;
     /// A bot that never answered shows greyed.
-    bool dimmed() const { return packs.empty(); }
+    bool dimmed() const { return m_packs.empty(); }
     bool hasAnswered() const { return m_answered; }
 
-    const std::string nick;
     /// Its lines in order of arrival.
-    std::vector<std::unique_ptr<Pack>> packs;
+    const std::vector<std::unique_ptr<Pack>>& packs() const { return m_packs; }
     /// Its direct lines in the order they are shown; continuation notes hang below their packs.
-    std::vector<Pack*> shown;
-    Pack* lastPack = nullptr;
-    int numberedCount = 0;
-    std::int64_t askedAt = 0;
-    bool expanded = false;
-    bool marked = false;
+    const std::vector<Pack*>& shown() const { return m_shown; }
+    /// When it was last asked for its list; 0 if never.
+    std::int64_t askedAt() const { return m_askedAt; }
+    void markAsked(std::int64_t when) { m_askedAt = when; }
+    bool isExpanded() const { return m_expanded; }
+    bool isMarked() const { return m_marked; }
     /// Where it stands among the catalogue's bots as shown.
-    int row = 0;
-    std::mutex lock;
+    int row() const { return m_row; }
+
+    const std::string nick;
 
 private:
+    // The catalogue keeps the bots' rows as it shows them.
+    friend class Catalogue;
+
     Pack& create(int number, std::string_view line, Pack* anchor);
     /// Where among the direct lines a new line of that number goes so that their order holds,
     /// given the place its kind and anchor ask for.
@@ -76,6 +78,14 @@ private:
     void lookChanged(int imageBefore, bool dimmedBefore);
 
     Catalogue& m_catalogue;
+    std::vector<std::unique_ptr<Pack>> m_packs;
+    std::vector<Pack*> m_shown;
+    Pack* m_lastPack = nullptr;
+    int m_numberedCount = 0;
+    std::int64_t m_askedAt = 0;
+    bool m_expanded = false;
+    bool m_marked = false;
+    int m_row = 0;
     bool m_answered = false;
     /// Set while the bot has numbered packs it has not shown since they came.
     bool m_news = false;

@@ -3,12 +3,14 @@
 #include "catalogue/offerlistfile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace packhound {
 
 static_assert(Catalogue::kMaxLineBytes + std::string_view("#9999 ").size() == kMaxOfferListLine);
 
-Catalogue::Catalogue(CatalogueHost& host) : m_host(host) {}
+Catalogue::Catalogue(CatalogueHost& host, Clock clock)
+    : m_host(host), m_clock(clock ? std::move(clock) : Clock(systemNow)) {}
 
 Catalogue::~Catalogue() {
     // Whoever shows the catalogue may already be gone; its end is nobody's news.
@@ -28,7 +30,7 @@ Bot& Catalogue::addBot(std::string_view channel, std::string_view nick) {
     auto bot = std::make_unique<Bot>(*this, channel, nick);
     Bot& created = *bot;
     m_bots.emplace(std::string(nick), std::move(bot));
-    created.row = static_cast<int>(m_shown.size());
+    created.m_row = static_cast<int>(m_shown.size());
     m_shown.push_back(&created);
     ++m_botCount;
     tell([&created](CatalogueObserver& o) { o.botAdded(created); });
@@ -44,7 +46,7 @@ bool Catalogue::removeBot(std::string_view nick) {
         advanceWalk();
     Bot& dying = *it->second;
     tell([&dying](CatalogueObserver& o) { o.botAboutToBeRemoved(dying); });
-    const auto row = static_cast<std::size_t>(dying.row);
+    const auto row = static_cast<std::size_t>(dying.m_row);
     m_shown.erase(m_shown.begin() + static_cast<std::ptrdiff_t>(row));
     renumberShown(row);
     --m_botCount;
@@ -92,7 +94,7 @@ void Catalogue::sortBotsByNick() {
 
 void Catalogue::renumberShown(std::size_t from) {
     for (std::size_t i = from; i < m_shown.size(); ++i)
-        m_shown[i]->row = static_cast<int>(i);
+        m_shown[i]->m_row = static_cast<int>(i);
 }
 
 void Catalogue::beginBulk() {
@@ -129,6 +131,16 @@ void Catalogue::onChannelText(std::string_view nick, std::string_view text) {
         return;
     if (Bot* bot = find(nick))
         bot->intake(text.substr(0, kMaxLineBytes));
+}
+
+void Catalogue::onUserJoined(std::string_view channel, std::string_view nick) {
+    // Not sorted in here: the next sweep puts the new bot in its place.
+    if (m_isBot && m_isBot(nick) && find(nick) == nullptr)
+        addBot(channel, nick);
+}
+
+void Catalogue::onUserQuit(std::string_view nick) {
+    removeBot(nick);
 }
 
 void Catalogue::botAnswered() {

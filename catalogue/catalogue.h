@@ -3,6 +3,8 @@
 #include "catalogue/bot.h"
 #include "catalogue/cataloguehost.h"
 #include "catalogue/catalogueobserver.h"
+#include "catalogue/clienteventhandler.h"
+#include "catalogue/clock.h"
 
 #include <functional>
 #include <map>
@@ -15,9 +17,10 @@
 namespace packhound {
 
 /// The bot collection `bots`: nick to Bot, compared byte for byte. It owns the bots, counts them
-/// for the progress bar, routes what bots say to their intake, and keeps the order in which they
-/// are shown. Whoever shows it hears of every change through its observer.
-class Catalogue {
+/// for the progress bar, takes the client's events (what bots say goes to their intake, joins of
+/// bot nicks add bots, quits remove them), keeps the order in which they are shown and when offer
+/// text last changed. Whoever shows it hears of every change through its observer.
+class Catalogue final : public ClientEventHandler {
 public:
     /// The longest text of a bot's line that is taken in. An IRC line holds at most 512 bytes;
     /// the offer list file reads back lines of kMaxOfferListLine bytes, "#9999 " included.
@@ -25,8 +28,12 @@ public:
 
     using BotMap = std::map<std::string, std::unique_ptr<Bot>, std::less<>>;
 
-    explicit Catalogue(CatalogueHost& host);
-    ~Catalogue();
+    /// Whether a nick is taken for a bot when it joins a channel.
+    using BotTest = std::function<bool(std::string_view nick)>;
+
+    /// Without a clock the system's calendar time is used.
+    explicit Catalogue(CatalogueHost& host, Clock clock = {});
+    ~Catalogue() override;
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
@@ -62,8 +69,24 @@ public:
     /// ends); null when no walk is under way.
     Bot* walkStep();
 
+    /// Without a bot test no join adds a bot.
+    void setBotTest(BotTest isBot) { m_isBot = std::move(isBot); }
+    /// Whether a bot's list opens by itself when its first line comes; read at that moment.
+    void setAutoExpand(std::function<bool()> autoExpand) { m_autoExpand = std::move(autoExpand); }
+    bool autoExpands() const { return m_autoExpand && m_autoExpand(); }
+
+    // ClientEventHandler
     /// Text that a nick said: passed to its bot's intake when the nick is a known bot.
-    void onChannelText(std::string_view nick, std::string_view text);
+    void onChannelText(std::string_view nick, std::string_view text) override;
+    /// A nick that passes the bot test becomes a bot, shown last until the next sort.
+    void onUserJoined(std::string_view channel, std::string_view nick) override;
+    /// The nick's bot goes; an asking walk that stands on it moves on to the next one.
+    void onUserQuit(std::string_view nick) override;
+
+    /// The time by the catalogue's clock.
+    std::int64_t now() const { return m_clock(); }
+    /// When offer text last changed a bot; 0 before it ever did.
+    std::int64_t lastActivity() const { return m_lastActivity; }
 
     const BotMap& bots() const { return m_bots; }
     /// The bots in the order they are shown.
@@ -82,10 +105,15 @@ private:
             call(*m_observer);
     }
     void botAnswered();
+    void offerTextChanged() { m_lastActivity = now(); }
     void advanceWalk();
     void renumberShown(std::size_t from);
 
     CatalogueHost& m_host;
+    Clock m_clock;
+    BotTest m_isBot;
+    std::function<bool()> m_autoExpand;
+    std::int64_t m_lastActivity = 0;
     CatalogueObserver* m_observer = nullptr;
     BotMap m_bots;
     std::vector<Bot*> m_shown;

@@ -7,7 +7,7 @@ namespace packhound {
 namespace {
 
 const std::vector<Pack*>& childrenOf(CatalogueEntry entry) {
-    return entry.pack != nullptr ? entry.pack->continuations : entry.bot->shown;
+    return entry.pack != nullptr ? entry.pack->continuations : entry.bot->shown();
 }
 
 } // namespace
@@ -24,7 +24,7 @@ CatalogueEntry CatalogueWalk::firstChild(Item item) const {
 
 CatalogueEntry CatalogueWalk::nextSibling(Item item) const {
     if (item.pack == nullptr) {
-        const auto next = static_cast<std::size_t>(item.bot->row) + 1;
+        const auto next = static_cast<std::size_t>(item.bot->row()) + 1;
         const auto& bots = m_catalogue.shown();
         return next < bots.size() ? CatalogueEntry{bots[next], nullptr} : CatalogueEntry{};
     }

@@ -30,21 +30,30 @@ bool isClientEventName(std::string_view name) {
            name == "FILEFAIL";
 }
 
-int dispatchClientEvent(ClientEventHandler& handler, const ClientEvent& event) {
+void ClientEventDispatcher::subscribe(ClientEventHandler& handler) {
+    if (std::find(m_handlers.begin(), m_handlers.end(), &handler) == m_handlers.end())
+        m_handlers.push_back(&handler);
+}
+
+void ClientEventDispatcher::unsubscribe(ClientEventHandler& handler) {
+    std::erase(m_handlers, &handler);
+}
+
+int ClientEventDispatcher::dispatch(const ClientEvent& event) {
     const std::string_view name = event.name;
     if (name == "IRCTEXT") {
-        handler.onChannelText(event.nick, event.text);
+        tell([&](ClientEventHandler& h) { h.onChannelText(event.nick, event.text); });
     } else if (name == "IRCJOIN") {
-        handler.onUserJoined(event.text, event.nick);
+        tell([&](ClientEventHandler& h) { h.onUserJoined(event.text, event.nick); });
     } else if (name == "IRCQUIT") {
-        handler.onUserQuit(event.nick);
+        tell([&](ClientEventHandler& h) { h.onUserQuit(event.nick); });
     } else if (name == "NAGTTL") {
-        handler.appendLog("Nags timed out for " + event.nick + "\r\n");
+        log("Nags timed out for " + event.nick + "\r\n");
     } else if (name == "FILEDONE") {
-        handler.appendLog("Pack get completed from " + event.nick + "\r\n");
-        handler.onPackArrived(event.nick);
+        log("Pack get completed from " + event.nick + "\r\n");
+        tell([&](ClientEventHandler& h) { h.onPackArrived(event.nick); });
     } else if (name == "FILEFAIL") {
-        handler.appendLog("Pack get from " + event.nick + " failed!\r\n");
+        log("Pack get from " + event.nick + " failed!\r\n");
     }
     return 1;
 }

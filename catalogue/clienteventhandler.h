@@ -4,20 +4,18 @@
 
 namespace packhound {
 
-/// What the dispatch of client events acts on: the session, or `CatalogueEvents` where the
-/// catalogue runs without one (the command-line companion, the fuzz targets).
+/// One who acts on the client's events: the catalogue, and whatever else the session subscribes
+/// to the dispatcher. Each takes the events it cares for; the rest pass by.
 class ClientEventHandler {
 public:
     virtual ~ClientEventHandler() = default;
 
     /// A nick said text in a message or notice.
-    virtual void onChannelText(std::string_view nick, std::string_view text) = 0;
+    virtual void onChannelText(std::string_view /*nick*/, std::string_view /*text*/) {}
     /// A nick joined a channel.
-    virtual void onUserJoined(std::string_view channel, std::string_view nick) = 0;
+    virtual void onUserJoined(std::string_view /*channel*/, std::string_view /*nick*/) {}
     /// A nick left IRC.
-    virtual void onUserQuit(std::string_view nick) = 0;
-    /// Appends text to the activity log; callers end it with CR LF.
-    virtual void appendLog(std::string_view text) = 0;
+    virtual void onUserQuit(std::string_view /*nick*/) {}
     /// A get from the nick completed, after its line went to the log.
     virtual void onPackArrived(std::string_view /*nick*/) {}
 };

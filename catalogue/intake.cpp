@@ -80,7 +80,7 @@ int letterDistance(std::string_view a, std::string_view b) { return letterDistan
 
 int classifyLine(std::string_view line) {
     if ((!line.empty() && line[0] == '^') || (line.size() > 1 && line[1] == '^') || line.starts_with("-="))
-        return LineKind::Note;
+        return LineCode::Note;
 
     // Every line is classified; its lowered copy reuses one buffer instead of a new one each time.
     thread_local std::string lower;
@@ -88,10 +88,10 @@ int classifyLine(std::string_view line) {
     const std::string_view l = lower;
     if (l.starts_with("**") || l.starts_with("[cdcc]") || l.find("packs offered") != l.npos ||
         l.find("minspeed") != l.npos || l.find("slots open") != l.npos)
-        return LineKind::Header;
+        return LineCode::Header;
 
     if (l.starts_with("total offered"))
-        return LineKind::Summary;
+        return LineCode::Summary;
 
     int offerScore = 0;
     if (l.starts_with('#'))
@@ -107,15 +107,15 @@ int classifyLine(std::string_view line) {
             offerScore += 25;
     }
     if (offerScore < 75)
-        return LineKind::NotOffer;
+        return LineCode::NotOffer;
 
     if (digitAt == l.npos)
-        return LineKind::Note;
+        return LineCode::Note;
     int number = 0;
     std::size_t digits = 0;
     for (std::size_t i = digitAt; i < line.size() && isDigit(line[i]); ++i, ++digits) {
         if (digits == 4)
-            return LineKind::Note; // five digits or more: no pack number we could request
+            return LineCode::Note; // five digits or more: no pack number we could request
         number = number * 10 + (line[i] - '0');
     }
     return number;

@@ -6,14 +6,33 @@
 
 namespace packhound {
 
-// What classifyLine says of a line when it is not a pack number (0 to 9999). The values are also
+// The numbers classifyLine gives a line that is not a pack number (0 to 9999). They are also
 // stored in Pack::number and written to offer list files, so they never change.
-namespace LineKind {
+namespace LineCode {
 inline constexpr int Note = -1;
 inline constexpr int Header = -2;
 inline constexpr int Summary = -3;
 inline constexpr int NotOffer = -5;
-} // namespace LineKind
+} // namespace LineCode
+
+/// What a classified line is to the catalogue.
+enum class LineKind { Pack, Note, Header, Summary, NotOffer };
+
+/// The kind that classifyLine's number stands for. Pack 0 cannot be requested, so it is no offer.
+constexpr LineKind lineKindOf(int code) {
+    if (code > 0)
+        return LineKind::Pack;
+    switch (code) {
+    case LineCode::Note:
+        return LineKind::Note;
+    case LineCode::Header:
+        return LineKind::Header;
+    case LineCode::Summary:
+        return LineKind::Summary;
+    default:
+        return LineKind::NotOffer;
+    }
+}
 
 /// Drops control bytes and bytes above 127 and shrinks runs of spaces the way bots' lines need it.
 std::string normaliseLine(std::string_view raw);

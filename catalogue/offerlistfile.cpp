@@ -95,9 +95,9 @@ bool isLineByte(char c) {
 
 void writeOfferList(std::ostream& out, const Catalogue& catalogue) {
     for (const auto& [nick, bot] : catalogue.bots()) {
-        out << "IRCJOIN" << kEol << nick << kEol << (bot->marked ? Bot::kHighlightChannel : kUnmarked)
+        out << "IRCJOIN" << kEol << nick << kEol << (bot->isMarked() ? Bot::kHighlightChannel : kUnmarked)
             << kEol;
-        for (const auto& pack : bot->packs)
+        for (const auto& pack : bot->packs())
             out << "IRCTEXT" << kEol << nick << kEol << '#' << pack->number << ' ' << pack->text << kEol;
     }
 }
@@ -172,7 +172,7 @@ std::string notAnOfferListMessage(std::string_view path) {
            "\". It is not an offer list file; nothing was changed.";
 }
 
-void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& catalogue) {
+void readOfferList(std::istream& in, ClientEventDispatcher& events, Catalogue& catalogue) {
     std::streambuf* buffer = in.rdbuf();
     if (buffer == nullptr)
         return;
@@ -192,7 +192,7 @@ void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& cata
                 continue;
             }
         }
-        dispatchClientEvent(events, event);
+        events.dispatch(event);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace packhound {
 
 class Catalogue;
-class ClientEventHandler;
+class ClientEventDispatcher;
 
 // An offer list file records the catalogue as the client events that would build it, three lines
 // to a record: the event name, a nick and the event's text. Each bot is a join record whose text is
@@ -53,7 +53,7 @@ std::string notAnOfferListMessage(std::string_view path);
 /// it is dropped), at a NUL, or after kMaxOfferListLine bytes; lines missing at the end read as
 /// empty. Reading ends at a line that runs past kMaxOfferListLineSpan bytes. Redrawing of the tree
 /// is suspended while the file is read.
-void readOfferList(std::istream& in, ClientEventHandler& events, Catalogue& catalogue);
+void readOfferList(std::istream& in, ClientEventDispatcher& events, Catalogue& catalogue);
 
 /// A pack as a text record of the writer holds it.
 struct SavedPack {

@@ -8,13 +8,13 @@ Pack::Pack(Bot& bot, int kind, std::string_view line, Pack* continued)
     : text(line), number(kind), owner(bot), continues(continued) {}
 
 bool Pack::isNote() const {
-    return number == LineKind::Note;
+    return number == LineCode::Note;
 }
 bool Pack::isHeader() const {
-    return number == LineKind::Header;
+    return number == LineCode::Header;
 }
 bool Pack::isSummary() const {
-    return number == LineKind::Summary;
+    return number == LineCode::Summary;
 }
 
 bool packLess(const Pack& a, const Pack& b) {

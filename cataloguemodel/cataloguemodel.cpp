@@ -58,9 +58,9 @@ void CatalogueModel::setImages(const QList<QIcon>& images) {
         return;
     Q_EMIT dataChanged(index(0, 0), index(bots - 1, 0), roles);
     for (const Bot* bot : m_catalogue.shown()) {
-        if (!bot->shown.empty()) {
+        if (!bot->shown().empty()) {
             const QModelIndex owner = indexOf(*bot);
-            Q_EMIT dataChanged(index(0, 0, owner), index(static_cast<int>(bot->shown.size()) - 1, 0, owner),
+            Q_EMIT dataChanged(index(0, 0, owner), index(static_cast<int>(bot->shown().size()) - 1, 0, owner),
                                roles);
         }
     }
@@ -74,7 +74,7 @@ QModelIndex CatalogueModel::index(int row, int column, const QModelIndex& parent
         const auto& bots = m_catalogue.shown();
         return at < bots.size() ? createIndex(row, 0, idOf(bots[at])) : QModelIndex();
     }
-    const auto& children = isLine(parent) ? lineOf(parent)->continuations : botOf(parent)->shown;
+    const auto& children = isLine(parent) ? lineOf(parent)->continuations : botOf(parent)->shown();
     return at < children.size() ? createIndex(row, 0, idOf(children[at])) : QModelIndex();
 }
 
@@ -93,7 +93,7 @@ int CatalogueModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() != 0)
         return 0;
     return static_cast<int>(isLine(parent) ? lineOf(parent)->continuations.size()
-                                           : botOf(parent)->shown.size());
+                                           : botOf(parent)->shown().size());
 }
 
 int CatalogueModel::columnCount(const QModelIndex& /*parent*/) const {
@@ -114,7 +114,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::FontRole:
-        if (bot != nullptr && bot->marked) {
+        if (bot != nullptr && bot->isMarked()) {
             QFont bold;
             bold.setBold(true);
             return bold;
@@ -125,7 +125,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
     case DimmedRole:
         return bot != nullptr && bot->dimmed();
     case MarkedRole:
-        return bot != nullptr && bot->marked;
+        return bot != nullptr && bot->isMarked();
     default:
         return {};
     }
@@ -139,7 +139,7 @@ QVariant CatalogueModel::picture(const QModelIndex& index) const {
 }
 
 QModelIndex CatalogueModel::indexOf(const Bot& bot) const {
-    return createIndex(bot.row, 0, idOf(&bot));
+    return createIndex(bot.row(), 0, idOf(&bot));
 }
 
 QModelIndex CatalogueModel::indexOf(const Pack& line) const {
@@ -182,7 +182,7 @@ void CatalogueModel::botAdded(const Bot& /*bot*/) {
 
 void CatalogueModel::botAboutToBeRemoved(const Bot& bot) {
     if (!m_resetting)
-        beginRemoveRows({}, bot.row, bot.row);
+        beginRemoveRows({}, bot.row(), bot.row());
 }
 
 void CatalogueModel::botRemoved() {
@@ -252,7 +252,7 @@ void CatalogueModel::followMovedRows() {
     // Each index names its record, which knows its new row; only the row needs mending.
     const QModelIndexList kept = persistentIndexList();
     for (const QModelIndex& old : kept) {
-        const int row = isLine(old) ? lineOf(old)->row : botOf(old)->row;
+        const int row = isLine(old) ? lineOf(old)->row : botOf(old)->row();
         if (row != old.row())
             changePersistentIndex(old, createIndex(row, 0, old.internalId()));
     }

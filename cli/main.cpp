@@ -3,7 +3,7 @@
 #include "botline/botline.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
@@ -133,10 +133,10 @@ std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args,
 // The catalogue that loading an offer list file gives, as the window would hold it.
 class LoadedCatalogue {
 public:
-    explicit LoadedCatalogue(const std::string& botList)
-        : m_patterns(packhound::splitWordList(botList)),
-          m_events(m_catalogue, m_host,
-                   [this](std::string_view nick) { return packhound::isBotNick(nick, m_patterns); }) {}
+    explicit LoadedCatalogue(const std::string& botList) : m_patterns(packhound::splitWordList(botList)) {
+        m_catalogue.setBotTest([this](std::string_view nick) { return packhound::isBotNick(nick, m_patterns); });
+        m_events.subscribe(m_catalogue);
+    }
 
     // False, with the window's message on standard error, when the file cannot be read.
     bool load(const std::string& path) {
@@ -161,7 +161,7 @@ private:
     std::vector<std::string> m_patterns;
     packhound::HeadlessHost m_host;
     packhound::Catalogue m_catalogue{m_host};
-    packhound::CatalogueEvents m_events;
+    packhound::ClientEventDispatcher m_events{[this](std::string_view text) { m_host.appendLog(text); }};
 };
 
 int show(const FileArgs& args) {

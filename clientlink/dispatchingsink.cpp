@@ -6,7 +6,7 @@ namespace packhound {
 
 int DispatchingSink::onPoke(std::string_view topic, std::string_view item, const char* data,
                             std::size_t length) {
-    return dispatchClientEvent(m_handler, makeClientEvent(topic, item, data, length));
+    return m_events.dispatch(makeClientEvent(topic, item, data, length));
 }
 
 } // namespace packhound

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "catalogue/clienteventhandler.h"
 #include "clientlink/clienteventsink.h"
 
 #include <string>
 
 namespace packhound {
 
-/// A sink that turns every poke into a client event and dispatches it to a handler, as the
-/// session does; for the headless catalogue and tools.
+class ClientEventDispatcher;
+
+/// The service's side of the link: every poke becomes a client event for the dispatcher, which
+/// hands it to whoever subscribed.
 class DispatchingSink final : public ClientEventSink {
 public:
-    DispatchingSink(ClientEventHandler& handler, std::string serviceName)
-        : m_handler(handler), m_serviceName(std::move(serviceName)) {}
+    DispatchingSink(ClientEventDispatcher& events, std::string serviceName)
+        : m_events(events), m_serviceName(std::move(serviceName)) {}
 
     /// Pokes are answered "busy" until this is set.
     void setAccepting(bool on) { m_accepting = on; }
@@ -24,7 +25,7 @@ public:
     std::string serviceName() override { return m_serviceName; }
 
 private:
-    ClientEventHandler& m_handler;
+    ClientEventDispatcher& m_events;
     std::string m_serviceName;
     bool m_accepting = false;
 };

@@ -2,27 +2,22 @@
 
 namespace packhound {
 
-bool IrcClient::shutdown(bool) {
-    return true;
+void IrcClient::shutdown(bool) {}
+
+void IrcClient::setClientPresent(bool present) {
+    if (present != m_present)
+        m_statusChanged = true;
+    m_present = present;
 }
 
-void IrcClient::setClientPresent(int value) {
-    if (value != m_present)
-        m_statusChanged = 1;
-    m_present = value;
-}
-
-void IrcClient::setConnected(int value) {
-    if (value != m_connected)
-        m_statusChanged = 1;
-    m_connected = value;
+void IrcClient::setConnected(bool connected) {
+    if (connected != m_connected)
+        m_statusChanged = true;
+    m_connected = connected;
 }
 
 bool IrcClient::takeStatusChanged() {
-    if (m_statusChanged != 1)
-        return false;
-    m_statusChanged = 0;
-    return true;
+    return std::exchange(m_statusChanged, false);
 }
 
 void IrcClient::notifyStatus() {

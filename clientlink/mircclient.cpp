@@ -2,7 +2,6 @@
 
 #include "catalogue/wordlist.h"
 #include "clientlink/clientscript.h"
-#include "clientlink/prompter.h"
 #include "clientlink/replacefile.h"
 #include "dde/ddeconstants.h"
 #include "dde/ddeexchange.h"
@@ -85,8 +84,8 @@ struct MircClient::Sent {
     DdeExchange exchange;
 };
 
-MircClient::MircClient(const Settings& settings, Log appendLog, Prompter& prompter, ClientTimeouts timeouts)
-    : m_settings(settings), m_appendLog(std::move(appendLog)), m_prompter(prompter), m_timeouts(timeouts) {}
+MircClient::MircClient(const Settings& settings, Log appendLog, ClientTimeouts timeouts)
+    : m_settings(settings), m_appendLog(std::move(appendLog)), m_timeouts(timeouts) {}
 
 MircClient::~MircClient() {
     // The exit's commands (parts, unloading the script) are among these.
@@ -133,13 +132,12 @@ void MircClient::setAnswering(bool answering) {
         send(order, std::move(line));
 }
 
-bool MircClient::command(std::string_view line) {
+void MircClient::command(std::string_view line) {
     const std::uint64_t order = m_nextOrder++;
     if (m_answering)
         send(order, std::string(line));
     else
         keep(order, std::string(line));
-    return true;
 }
 
 void MircClient::send(std::uint64_t order, std::string line) {
@@ -181,22 +179,22 @@ void MircClient::keep(std::uint64_t order, std::string line) {
     m_waiting.erase(oldest);
 }
 
-bool MircClient::join(std::string_view channel) {
+void MircClient::join(std::string_view channel) {
     m_appendLog("Requesting to join " + std::string(channel) + ".\r\n");
-    return command("/join " + std::string(channel));
+    command("/join " + std::string(channel));
 }
 
-bool MircClient::part(std::string_view channel) {
+void MircClient::part(std::string_view channel) {
     m_appendLog("Requesting to part " + std::string(channel) + ".\r\n");
-    return command("/part " + std::string(channel));
+    command("/part " + std::string(channel));
 }
 
-bool MircClient::message(std::string_view target, std::string_view text) {
-    return command("/msg " + std::string(target) + " " + std::string(text));
+void MircClient::message(std::string_view target, std::string_view text) {
+    command("/msg " + std::string(target) + " " + std::string(text));
 }
 
-bool MircClient::ctcp(std::string_view target, std::string_view text) {
-    return command("/ctcp " + std::string(target) + " " + std::string(text));
+void MircClient::ctcp(std::string_view target, std::string_view text) {
+    command("/ctcp " + std::string(target) + " " + std::string(text));
 }
 
 void MircClient::listChannelUsers(std::function<void(ChannelUsers)> done) {
@@ -268,8 +266,8 @@ void MircClient::onPolled(const Poll& poll) {
     if (answered) {
         m_everPolled = true;
         const bool firstContact = !isClientPresent();
-        setClientPresent(1);
-        setConnected(equalsIgnoringCase(poll.answer, "connected") ? 1 : 0);
+        setClientPresent(true);
+        setConnected(equalsIgnoringCase(poll.answer, "connected"));
         // Whoever watches the status hears of the client once it has its script.
         if (firstContact) {
             writeClientScript([this] { notifyStatus(); });
@@ -282,9 +280,9 @@ void MircClient::onPolled(const Poll& poll) {
         return;
     }
     if (exchange.error == dde::Error::Busy) {
-        setClientPresent(1);
+        setClientPresent(true);
     } else if (exchange.error == dde::Error::NoConversation) {
-        setClientPresent(0);
+        setClientPresent(false);
         if (!m_everPolled)
             m_appendLog("No IRC client answers as \"" + service() +
                         "\" on the session bus. Start your IRC client with its Packhound bridge, or clientsim for "
@@ -294,12 +292,12 @@ void MircClient::onPolled(const Poll& poll) {
     notifyStatus();
 }
 
-bool MircClient::shutdown(bool unloadScript) {
+void MircClient::shutdown(bool unloadScript) {
     if (unloadScript) {
         command("/UNLOAD -rs PakHnd.ini");
         command("/UNLOAD -a PakHnd.ini");
     }
-    return command("/TITLEBAR");
+    command("/TITLEBAR");
 }
 
 void MircClient::writeClientScript(std::function<void()> then) {
@@ -347,19 +345,14 @@ void MircClient::installScript(const ScriptInfo& info) {
                     "load it.\r\n");
     } else if (!replaceFile(QString::fromLatin1(path.data(), qsizetype(path.size())), clientScriptText(format))) {
         // The path's bytes are the link's, one Latin-1 character each, like every other text the client sends.
-        m_prompter.messageBox("I can't write my script file to the mIRC directory! I wanted to write a file called \"" +
-                                  QString::fromLatin1(path.data(), qsizetype(path.size())).toStdString() +
-                                  "\" but I can't. Make sure nothing is write protected and the disk isn't full, then "
-                                  "try again.",
-                              "Error", Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        reportProblem({ClientProblem::Kind::ScriptNotWritten,
+                       QString::fromLatin1(path.data(), qsizetype(path.size())).toStdString()});
     }
 
     if (format == ScriptFormat::Events) {
         command("/LOAD -e PakHnd.ini");
         command("/TITLEBAR with Packhound");
-        m_prompter.messageBox("Nagging does not work with versions of mIRC before 5.0. Consider upgrading to a new "
-                              "version!",
-                              "Warning", Prompter::Icon::Stop, Prompter::Buttons::Ok);
+        reportProblem({ClientProblem::Kind::NoNagging, {}});
     } else {
         command("/LOAD -rs PakHnd.ini");
         command("/LOAD -a PakHnd.ini");

@@ -15,14 +15,7 @@
 
 namespace packhound {
 
-class Prompter;
 class Settings;
-
-/// Transaction time-outs towards the client; tests shorten them, the program keeps these.
-struct ClientTimeouts {
-    int pokeMs = 5000;
-    int requestMs = 10000;
-};
 
 /// The IRC client reached over DDE, on the service named by "DDE Server". Its transactions run
 /// on a thread of their own, so the window never waits on the client.
@@ -32,21 +25,18 @@ struct ClientTimeouts {
 /// kMaxWaitingCommands of them, and go when it answers.
 class MircClient final : public IrcClient {
 public:
-    using Log = std::function<void(std::string_view)>;
-
-    MircClient(const Settings& settings, Log appendLog, Prompter& prompter,
-               ClientTimeouts timeouts = ClientTimeouts());
+    MircClient(const Settings& settings, Log appendLog, ClientTimeouts timeouts = ClientTimeouts());
     /// Lets the commands handed on so far go out first, unless the client does not answer.
     ~MircClient() override;
 
-    bool shutdown(bool unloadScript) override;
+    void shutdown(bool unloadScript) override;
     void poll() override;
-    bool join(std::string_view channel) override;
-    bool part(std::string_view channel) override;
+    void join(std::string_view channel) override;
+    void part(std::string_view channel) override;
     void listChannelUsers(std::function<void(ChannelUsers)> done) override;
-    bool command(std::string_view line) override;
-    bool message(std::string_view target, std::string_view text) override;
-    bool ctcp(std::string_view target, std::string_view text) override;
+    void command(std::string_view line) override;
+    void message(std::string_view target, std::string_view text) override;
+    void ctcp(std::string_view target, std::string_view text) override;
     bool isIdle() const override { return m_outstanding == 0; }
     void whenIdle(std::function<void()> then) override;
 
@@ -87,7 +77,6 @@ private:
 
     const Settings& m_settings;
     Log m_appendLog;
-    Prompter& m_prompter;
     ClientTimeouts m_timeouts;
     float m_clientVersion = 0.0f;
     std::string m_scriptPath;

@@ -2,7 +2,6 @@
 // it into a client event and dispatching it must never fault, whatever the bytes.
 
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
@@ -22,15 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         first == input.npos ? std::string_view{} : input.substr(first + 1, second - first - 1);
     const std::string_view payload = second == input.npos ? std::string_view{} : input.substr(second + 1);
 
-    HeadlessHost host([] { return std::int64_t{1}; });
-    Catalogue catalogue(host);
+    HeadlessHost host;
+    Catalogue catalogue(host, [] { return std::int64_t{1}; });
     catalogue.addBot("#chan", item);
-    CatalogueEvents events(catalogue, host);
+    ClientEventDispatcher events([&host](std::string_view text) { host.appendLog(text); });
+    events.subscribe(catalogue);
     const ClientEvent event =
         makeClientEvent(topic, item, payload.empty() ? nullptr : payload.data(), payload.size());
     if (event.name.size() > kMaxEventName || event.nick.size() > kMaxEventName)
         std::abort();
-    if (dispatchClientEvent(events, event) != 1)
+    if (events.dispatch(event) != 1)
         std::abort();
     return 0;
 }

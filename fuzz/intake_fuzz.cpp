@@ -13,9 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace packhound;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    HeadlessHost host([] { return std::int64_t{1}; });
-    host.setAutoExpand(size % 2 == 1);
-    Catalogue catalogue(host);
+    HeadlessHost host;
+    Catalogue catalogue(host, [] { return std::int64_t{1}; });
+    catalogue.setAutoExpand([size] { return size % 2 == 1; });
     const std::string_view nicks[] = {"a|dcc", "b|dcc", "c|dcc"};
     for (auto nick : nicks)
         catalogue.addBot("#chan", nick);
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t packs = 0;
     for (const auto& [nick, bot] : catalogue.bots()) {
-        if (bot->packs.size() > Bot::kMaxPacks)
+        if (bot->packs().size() > Bot::kMaxPacks)
             std::abort();
-        packs += bot->packs.size();
+        packs += bot->packs().size();
     }
     if (countEntries(catalogue) != packs + catalogue.bots().size())
         std::abort();

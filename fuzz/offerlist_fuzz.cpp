@@ -5,7 +5,7 @@
 
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/offerlistfile.h"
@@ -22,10 +22,14 @@ using namespace packhound;
 
 struct Loaded {
     std::vector<std::string> patterns = splitWordList(kDefaultBotList);
-    HeadlessHost host{[] { return std::int64_t{1}; }};
-    Catalogue catalogue{host};
-    CatalogueEvents events{catalogue, host,
-                           [this](std::string_view nick) { return isBotNick(nick, patterns); }};
+    HeadlessHost host;
+    Catalogue catalogue{host, [] { return std::int64_t{1}; }};
+    ClientEventDispatcher events;
+
+    Loaded() {
+        catalogue.setBotTest([this](std::string_view nick) { return isBotNick(nick, patterns); });
+        events.subscribe(catalogue);
+    }
 
     void load(const std::string& bytes) {
         std::istringstream in(bytes);
@@ -45,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     first.load(std::string(reinterpret_cast<const char*>(data), size));
     std::size_t packs = 0;
     for (const auto& [nick, bot] : first.catalogue.bots()) {
-        if (bot->packs.size() > Bot::kMaxPacks)
+        if (bot->packs().size() > Bot::kMaxPacks)
             std::abort();
-        packs += bot->packs.size();
+        packs += bot->packs().size();
     }
     if (countEntries(first.catalogue) != packs + first.catalogue.bots().size() || first.catalogue.inBulk())
         std::abort();

@@ -85,7 +85,7 @@ void BotTreePresenter::followExpansion(const QModelIndex& bot, bool on) {
 
 void BotTreePresenter::restoreExpansion() {
     for (const Bot* bot : m_catalogue.shown()) {
-        if (bot->expanded)
+        if (bot->isExpanded())
             m_view.setExpanded(m_model.indexOf(*bot), true);
     }
 }
@@ -115,7 +115,7 @@ void BotTreePresenter::toggleSelectedBot() {
     if (!current.isValid() || !m_view.selectionModel()->isSelected(current))
         return;
     if (Bot* bot = m_model.botAt(current))
-        bot->setMarked(!bot->marked);
+        bot->setMarked(!bot->isMarked());
 }
 
 bool BotTreePresenter::eventFilter(QObject* watched, QEvent* event) {

@@ -6,8 +6,10 @@
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
+#include "mainwindow/clientproblem.h"
 #include "mainwindow/desktopnotifier.h"
 #include "mainwindow/joining.h"
+#include "mainwindow/offerlistcommands.h"
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
 #include "mainwindow/windowhost.h"
@@ -78,8 +80,6 @@ QLabel* picture(QWidget* parent, const QPixmap& pixmap) {
 } // namespace
 
 MainWindow::MainWindow(Options options) : QDialog(nullptr), m_options(std::move(options)) {
-    if (!m_options.clock)
-        m_options.clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     m_prompter = m_options.prompter;
     if (m_prompter == nullptr) {
         m_ownPrompter = std::make_unique<QtPrompter>(this);
@@ -198,9 +198,9 @@ void MainWindow::start() {
     m_settings = m_options.settingsFile.isEmpty() ? std::make_unique<Settings>()
                                                   : std::make_unique<Settings>(m_options.settingsFile);
     const QList<Settings::Bounded> bounded = m_settings->load();
-    m_host = std::make_unique<WindowHost>(*m_log, *m_progress, *m_settings, m_options.clock);
+    m_host = std::make_unique<WindowHost>(*m_log, *m_progress);
     m_session->start(
-        *m_settings, *m_host, *m_prompter,
+        *m_settings, *m_host,
         SessionView{{[this](bool working) { showBusy(working); },
                      [this](bool present, bool connected) { showClientStatus(present, connected); }},
                     [this] {
@@ -211,8 +211,9 @@ void MainWindow::start() {
                         notifyDesktop(QStringLiteral("A pack arrived"),
                                       QStringLiteral("The pack from %1 is complete.")
                                           .arg(QString::fromLatin1(nick.data(), qsizetype(nick.size()))));
-                    }},
-        m_options.timeouts, m_options.makeClient);
+                    },
+                    [this](const ClientProblem& problem) { showClientProblem(*m_prompter, problem); }},
+        m_options.clock, m_options.timeouts, m_options.makeClient);
     m_model = std::make_unique<CatalogueModel>(m_session->catalogue());
     m_treeView->setModel(m_model.get());
     m_presenter =
@@ -232,8 +233,7 @@ void MainWindow::start() {
     m_presenter->buildTreeImages();
 
     m_host->showProgress({});
-    m_requests =
-        std::make_unique<Requests>(m_session->asking(), *m_host, *m_treeView, *m_model, *m_ask, *m_get);
+    m_requests = std::make_unique<Requests>(m_session->asking(), *m_treeView, *m_model, *m_ask, *m_get);
     m_joining = std::make_unique<Joining>(*this, *m_session);
     connect(m_join, &QPushButton::clicked, this, [this] { m_joining->joinByHand(); });
 
@@ -244,7 +244,7 @@ void MainWindow::start() {
     for (const Settings::Bounded& value : bounded)
         appendLog("The stored \"" + value.key.toStdString() + "\" of " + std::to_string(value.stored) +
                   " cannot be used as it is; " + std::to_string(value.used) + " is used instead.\r\n");
-    restoreCatalogue(m_options.catalogueStore, m_session->catalogue(), *m_session);
+    restoreCatalogue(m_options.catalogueStore, m_session->catalogue(), m_session->events());
     if (m_settings->opensLists())
         m_presenter->expandAll();
     else
@@ -306,7 +306,7 @@ void MainWindow::requestClose() {
     if (m_prompter->messageBox("Exit Packhound?", "Packhound", Prompter::Icon::Question,
                                Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
         return;
-    if (m_started && !keepCatalogueAtExit(m_options.catalogueStore, m_session->catalogue(), *m_prompter))
+    if (m_started && !keepCatalogueAtExit(*m_prompter, m_options.catalogueStore, m_session->catalogue()))
         return;
     finish();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "clientlink/mircclient.h"
+#include "catalogue/clock.h"
+#include "clientlink/ircclient.h"
 #include "mainwindow/windowlayout.h"
 #include "session/session.h"
 
@@ -39,8 +40,8 @@ class WindowHost;
 struct MainWindowOptions {
     /// Questions and file choices; the desktop's message boxes when null.
     Prompter* prompter = nullptr;
-    /// Calendar time in whole seconds; the system clock when empty.
-    std::function<std::int64_t()> clock;
+    /// The system's calendar time when empty.
+    Clock clock;
     /// Settings file; the user's native store when empty.
     QString settingsFile;
     ClientTimeouts timeouts;

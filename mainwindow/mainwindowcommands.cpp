@@ -34,7 +34,7 @@ void MainWindow::connectCommands() {
     });
     connect(m_load, &QPushButton::clicked, this, [this] {
         if (m_started)
-            loadOfferList(*m_prompter, m_session->catalogue(), *m_session,
+            loadOfferList(*m_prompter, m_session->catalogue(), m_session->events(),
                           [this] { m_presenter->clearBots(); });
     });
     connect(m_prefs, &QPushButton::clicked, this, [this] {

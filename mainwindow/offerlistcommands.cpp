@@ -1,8 +1,8 @@
 #include "mainwindow/offerlistcommands.h"
 
 #include "catalogue/offerlistfile.h"
-#include "clientlink/prompter.h"
 #include "session/cataloguestore.h"
+#include "widgets/prompter.h"
 
 #include <QString>
 
@@ -33,7 +33,17 @@ void saveOfferList(Prompter& prompter, const Catalogue& catalogue) {
         reportFailure(prompter, "Unable to save offer list to", *path);
 }
 
-void loadOfferList(Prompter& prompter, Catalogue& catalogue, ClientEventHandler& events,
+bool keepCatalogueAtExit(Prompter& prompter, const QString& path, const Catalogue& catalogue) {
+    if (path.isEmpty() || keepCatalogue(path, catalogue))
+        return true;
+    const std::string question = "Unable to keep the catalogue in \"" + path.toStdString() +
+                                 "\" for the next start; the one kept before stays as it was. Make sure "
+                                 "nothing is write protected and the disk isn't full. Exit anyway?";
+    return prompter.messageBox(question, "Packhound", Prompter::Icon::Warning, Prompter::Buttons::YesNo) ==
+           Prompter::Answer::Yes;
+}
+
+void loadOfferList(Prompter& prompter, Catalogue& catalogue, ClientEventDispatcher& events,
                    const std::function<void()>& clearBots) {
     const auto path = prompter.chooseFile(Prompter::FileMode::Open, kOfferListName, kOfferListFilters);
     if (!path)

@@ -1,7 +1,6 @@
 #include "mainwindow/requests.h"
 
 #include "catalogue/bot.h"
-#include "catalogue/cataloguehost.h"
 #include "catalogue/pack.h"
 #include "cataloguemodel/cataloguemodel.h"
 #include "session/asking.h"
@@ -15,9 +14,9 @@
 
 namespace packhound {
 
-Requests::Requests(Asking& asking, const CatalogueHost& host, QTreeView& tree, const CatalogueModel& model,
-                   QAbstractButton& askButton, QAbstractButton& getButton, QObject* parent)
-    : QObject(parent), m_asking(asking), m_host(host), m_tree(tree), m_model(model), m_askButton(askButton),
+Requests::Requests(Asking& asking, QTreeView& tree, const CatalogueModel& model, QAbstractButton& askButton,
+                   QAbstractButton& getButton, QObject* parent)
+    : QObject(parent), m_asking(asking), m_tree(tree), m_model(model), m_askButton(askButton),
       m_getButton(getButton) {
     connect(&m_askButton, &QAbstractButton::clicked, this, &Requests::askSelected);
     connect(&m_getButton, &QAbstractButton::clicked, this, &Requests::getSelected);
@@ -75,7 +74,7 @@ void Requests::selectionChanged() {
         m_getButton.setEnabled(pack->number >= 0);
         m_askButton.setEnabled(false);
     } else if (const Bot* bot = m_model.botAt(entry)) {
-        const std::int64_t wait = bot->askedAt + Asking::kAskAgainSeconds + 1 - m_host.now();
+        const std::int64_t wait = m_asking.secondsUntilAskable(*bot);
         m_askButton.setEnabled(wait <= 0);
         // A greyed "&Ask" says why, and when it comes back.
         m_askButton.setToolTip(

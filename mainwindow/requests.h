@@ -13,7 +13,6 @@ class QTreeView;
 namespace packhound {
 
 class Asking;
-class CatalogueHost;
 class CatalogueModel;
 
 /// The "&Ask" and "&Get" buttons: they ask the session's asking for the tree's selection and are
@@ -25,8 +24,8 @@ public:
     static constexpr const char* kAskTip = "Ask the selected bot for its pack list";
 
     /// The view shows the model and keeps its selection model from now on.
-    Requests(Asking& asking, const CatalogueHost& host, QTreeView& tree, const CatalogueModel& model,
-             QAbstractButton& askButton, QAbstractButton& getButton, QObject* parent = nullptr);
+    Requests(Asking& asking, QTreeView& tree, const CatalogueModel& model, QAbstractButton& askButton,
+             QAbstractButton& getButton, QObject* parent = nullptr);
     Requests(const Requests&) = delete;
     Requests& operator=(const Requests&) = delete;
 
@@ -43,7 +42,6 @@ private:
     QModelIndex selected() const;
 
     Asking& m_asking;
-    const CatalogueHost& m_host;
     QTreeView& m_tree;
     const CatalogueModel& m_model;
     /// What the selection named when the buttons were last weighed. A view reports its selection

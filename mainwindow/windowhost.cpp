@@ -1,23 +1,17 @@
 #include "mainwindow/windowhost.h"
 
 #include "mainwindow/activitylog.h"
-#include "settings/settings.h"
 
 #include <QProgressBar>
 
 namespace packhound {
 
-WindowHost::WindowHost(ActivityLog& log, QProgressBar& bar, const Settings& settings, Clock clock)
-    : m_log(log), m_bar(bar), m_settings(settings), m_clock(std::move(clock)) {
+WindowHost::WindowHost(ActivityLog& log, QProgressBar& bar) : m_log(log), m_bar(bar) {
     showProgress({});
 }
 
 void WindowHost::appendLog(std::string_view text) {
     m_log.append(text);
-}
-
-bool WindowHost::autoExpand() const {
-    return m_settings.opensLists();
 }
 
 void WindowHost::showProgress(Progress progress) {

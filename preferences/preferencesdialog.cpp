@@ -1,6 +1,6 @@
 #include "preferences/preferencesdialog.h"
 
-#include "clientlink/prompter.h"
+#include "widgets/prompter.h"
 #include "settings/settings.h"
 #include "widgets/controlid.h"
 #include "widgets/dialogunits.h"

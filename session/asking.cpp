@@ -2,6 +2,7 @@
 
 #include "catalogue/bot.h"
 #include "catalogue/botnick.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/cataloguehost.h"
 #include "catalogue/commandtemplate.h"
 #include "catalogue/pack.h"
@@ -20,18 +21,18 @@ NagValues nagValues(const Settings& settings) {
 }
 } // namespace
 
-Asking::Asking(IrcClient& client, const Settings& settings, CatalogueHost& host, std::function<void()> asked)
-    : m_client(client), m_settings(settings), m_host(host), m_asked(std::move(asked)) {}
+Asking::Asking(IrcClient& client, const Settings& settings, Catalogue& catalogue, std::function<void()> asked)
+    : m_client(client), m_settings(settings), m_catalogue(catalogue), m_asked(std::move(asked)) {}
 
 void Asking::ask(Bot& bot) {
     // Nicks reach the catalogue from outside; one that would change what the line does is not sent.
     if (!isPlainNick(bot.nick))
         return;
     m_client.command(substituteTemplate(toAnsi(m_settings.listCommand), bot.nick, "", nagValues(m_settings)));
-    bot.askedAt = m_host.now();
+    bot.markAsked(m_catalogue.now());
     if (m_asked)
         m_asked();
-    m_host.appendLog("Asking " + bot.nick + " for a packlist.\r\n");
+    m_catalogue.host().appendLog("Asking " + bot.nick + " for a packlist.\r\n");
 }
 
 void Asking::get(const Pack& pack) {
@@ -44,7 +45,11 @@ void Asking::get(const Pack& pack) {
     const bool nag = m_settings.nags() && m_settings.nagRetriesInUse() > 0;
     const std::string commandTemplate = nag ? std::string(kNagTemplate) : toAnsi(m_settings.getCommand);
     m_client.command(substituteTemplate(commandTemplate, nick, number, nagValues(m_settings)));
-    m_host.appendLog("Getting pack #" + number + " from " + nick + ".\r\n");
+    m_catalogue.host().appendLog("Getting pack #" + number + " from " + nick + ".\r\n");
+}
+
+std::int64_t Asking::secondsUntilAskable(const Bot& bot) const {
+    return bot.askedAt() + kAskAgainSeconds + 1 - m_catalogue.now();
 }
 
 } // namespace packhound

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace packhound {
 
 class Bot;
-class CatalogueHost;
+class Catalogue;
 class IrcClient;
 class Pack;
 class Settings;
@@ -17,7 +18,7 @@ public:
     static constexpr int kAskAgainSeconds = 120;
 
     /// asked runs after each ask, by hand or by the asking walk.
-    Asking(IrcClient& client, const Settings& settings, CatalogueHost& host, std::function<void()> asked);
+    Asking(IrcClient& client, const Settings& settings, Catalogue& catalogue, std::function<void()> asked);
     Asking(const Asking&) = delete;
     Asking& operator=(const Asking&) = delete;
 
@@ -25,11 +26,13 @@ public:
     void ask(Bot& bot);
     /// Sends the nag template, or the "Get Command" when nagging is off or has no retries.
     void get(const Pack& pack);
+    /// How many seconds remain until the bot can be asked by hand again; 0 or less when it can.
+    std::int64_t secondsUntilAskable(const Bot& bot) const;
 
 private:
     IrcClient& m_client;
     const Settings& m_settings;
-    CatalogueHost& m_host;
+    Catalogue& m_catalogue;
     std::function<void()> m_asked;
 };
 

@@ -1,9 +1,8 @@
 #include "session/cataloguestore.h"
 
 #include "catalogue/catalogue.h"
-#include "catalogue/clienteventhandler.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/offerlistfile.h"
-#include "clientlink/prompter.h"
 #include "clientlink/replacefile.h"
 
 #include <QDir>
@@ -63,7 +62,7 @@ QString defaultCatalogueStore() {
     return data.isEmpty() ? QString() : data + QStringLiteral("/packhound/catalogue.pax");
 }
 
-void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHandler& events) {
+void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventDispatcher& events) {
     const std::filesystem::path file = localPath(path);
     if (path.isEmpty() || !isThere(file))
         return;
@@ -71,7 +70,7 @@ void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHand
     if (openOfferListFile(file.string(), in) && isOfferList(in)) {
         const std::size_t before = catalogue.bots().size();
         readOfferList(in, events, catalogue);
-        events.appendLog("Restored " + botCount(catalogue.bots().size() - before) +
+        catalogue.host().appendLog("Restored " + botCount(catalogue.bots().size() - before) +
                          " from the catalogue kept at the last exit.\r\n");
         return;
     }
@@ -79,7 +78,7 @@ void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHand
     const QString aside = asideName(path);
     std::error_code error;
     std::filesystem::rename(file, localPath(aside), error);
-    events.appendLog("The catalogue kept at the last exit, " + shown(path) +
+    catalogue.host().appendLog("The catalogue kept at the last exit, " + shown(path) +
                      ", cannot be read as an offer list" +
                      (error ? "; it could not be moved aside (" + error.message() + ")"
                             : "; it was moved aside to " + shown(aside)) +
@@ -110,17 +109,6 @@ bool writeOfferListFile(const QString& path, const Catalogue& catalogue) {
         return false;
     }
     return out.commit();
-}
-
-bool keepCatalogueAtExit(const QString& path, const Catalogue& catalogue, Prompter& prompter) {
-    if (path.isEmpty() || keepCatalogue(path, catalogue))
-        return true;
-    const std::string question =
-        "Unable to keep the catalogue in " + shown(path) +
-        " for the next start; the one kept before stays as it was. Make sure nothing is "
-        "write protected and the disk isn't full. Exit anyway?";
-    return prompter.messageBox(question, "Packhound", Prompter::Icon::Warning, Prompter::Buttons::YesNo) ==
-           Prompter::Answer::Yes;
 }
 
 } // namespace packhound

@@ -5,8 +5,7 @@
 namespace packhound {
 
 class Catalogue;
-class ClientEventHandler;
-class Prompter;
+class ClientEventDispatcher;
 
 // The catalogue outlives a run of Packhound in one offer list file, written as "&Save" writes it
 // and read back by the rules of "&Load", so the user may also load it, or one saved by hand, as any
@@ -20,7 +19,7 @@ QString defaultCatalogueStore();
 /// log how many bots came back. Without a file (the first start) nothing is said. A file that
 /// cannot be read or holds no offer list is moved aside to a ".broken" name, so that the next
 /// exit does not write over what it holds; the log says where, and the catalogue stays empty.
-void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventHandler& events);
+void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventDispatcher& events);
 
 /// "&Save": writes the catalogue as an offer list to `path`, beside the old file first and put in
 /// its place once the whole list is on disk; false when that failed, and the old file stays as it
@@ -32,9 +31,5 @@ bool writeOfferListFile(const QString& path, const Catalogue& catalogue);
 /// the whole list is on disk, and a link in its place is replaced, not followed; false when that
 /// failed, and the file kept before stays as it was.
 bool keepCatalogue(const QString& path, const Catalogue& catalogue);
-
-/// At exit, in place of offering to save: keeps the catalogue, and when that fails asks whether
-/// to exit all the same, so the user may stay and save it elsewhere. True when the exit goes on.
-bool keepCatalogueAtExit(const QString& path, const Catalogue& catalogue, Prompter& prompter);
 
 } // namespace packhound

@@ -2,11 +2,9 @@
 
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
 #include "catalogue/cataloguehost.h"
-#include "catalogue/clientevent.h"
 #include "clientlink/eventserver.h"
-#include "clientlink/ircclient.h"
+#include "clientlink/mircclient.h"
 #include "session/asking.h"
 #include "session/sweepcycle.h"
 #include "settings/settings.h"
@@ -16,39 +14,44 @@
 
 namespace packhound {
 
-Session::Session() : m_eventServer(std::make_unique<EventServer>(this)) {}
+Session::Session() : m_eventServer(std::make_unique<EventServer>(&m_sink)) {}
 
 Session::~Session() {
     m_started = false;
+    m_sink.setAccepting(false);
     m_cycle.reset();
     m_asking.reset();
-    m_events.reset();
+    if (m_catalogue)
+        m_events.unsubscribe(*m_catalogue);
     m_catalogue.reset();
     // The event server goes before the adapter: no event arrives for a session without one.
     m_eventServer.reset();
     m_client.reset();
 }
 
-void Session::start(const Settings& settings, CatalogueHost& host, Prompter& prompter, SessionView view,
+void Session::start(const Settings& settings, CatalogueHost& host, SessionView view, Clock clock,
                     ClientTimeouts timeouts, const ClientFactory& makeClient) {
     m_settings = &settings;
     m_host = &host;
-    m_packArrived = view.packArrived;
-    MircClient::Log log = [this](std::string_view text) { appendLog(text); };
+    IrcClient::Log log = [this](std::string_view text) { appendLog(text); };
     if (makeClient)
-        m_client = makeClient(settings, std::move(log), prompter, timeouts);
+        m_client = makeClient(settings, std::move(log), timeouts);
     else
-        m_client = std::make_unique<MircClient>(settings, std::move(log), prompter, timeouts);
-    m_catalogue = std::make_unique<Catalogue>(host);
-    // The join and quit rules are the catalogue's, as the headless tools use them; the session
-    // only brings the Bot List.
-    m_events = std::make_unique<CatalogueEvents>(*m_catalogue, host, [this](std::string_view nick) {
-        return isBotNick(nick, toAnsi(m_settings->botList));
-    });
-    m_asking = std::make_unique<Asking>(*m_client, settings, host, view.asked);
-    m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, host, *m_asking,
+        m_client = std::make_unique<MircClient>(settings, std::move(log), timeouts);
+    m_client->setProblemListener(view.clientProblem);
+
+    m_catalogue = std::make_unique<Catalogue>(host, std::move(clock));
+    m_catalogue->setBotTest([this](std::string_view nick) { return isBotNick(nick, toAnsi(m_settings->botList)); });
+    m_catalogue->setAutoExpand([this] { return m_settings->opensLists(); });
+    m_events.subscribe(*m_catalogue);
+    m_arrivals.packArrived = view.packArrived;
+    m_events.subscribe(m_arrivals);
+
+    m_asking = std::make_unique<Asking>(*m_client, settings, *m_catalogue, view.asked);
+    m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, *m_asking,
                                            static_cast<SweepCycleView>(view));
     m_started = true;
+    m_sink.setAccepting(true);
 }
 
 bool Session::isServiceTaken() const {
@@ -75,33 +78,7 @@ void Session::leaveClient() {
     m_client->shutdown(m_settings->unloadsOnQuit());
 }
 
-int Session::onPoke(std::string_view topic, std::string_view item, const char* bytes, std::size_t length) {
-    return dispatchClientEvent(*this, makeClientEvent(topic, item, bytes, length));
-}
-
-void Session::onChannelText(std::string_view nick, std::string_view text) {
-    if (m_events)
-        m_events->onChannelText(nick, text);
-}
-
-void Session::onUserJoined(std::string_view channel, std::string_view nick) {
-    // Not sorted in here: the next sweep puts the new bot in its place.
-    if (m_events)
-        m_events->onUserJoined(channel, nick);
-}
-
-void Session::onUserQuit(std::string_view nick) {
-    // The catalogue moves an asking walk that stands on this bot on to the next one.
-    if (m_events)
-        m_events->onUserQuit(nick);
-}
-
-void Session::onPackArrived(std::string_view nick) {
-    if (m_packArrived)
-        m_packArrived(nick);
-}
-
-void Session::appendLog(std::string_view text) {
+void Session::appendLog(std::string_view text) const {
     if (m_host)
         m_host->appendLog(text);
 }

@@ -14,11 +14,11 @@
 
 namespace packhound {
 
-SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, CatalogueHost& host,
-                       Asking& asking, SweepCycleView view)
-    : m_catalogue(catalogue), m_client(client), m_settings(settings), m_host(host), m_asking(asking),
-      m_view(std::move(view)), m_listenStart(host.now()) {
-    m_client.setStatusListener([this] { reactToStatus(m_host.now()); });
+SweepCycle::SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, Asking& asking,
+                       SweepCycleView view)
+    : m_catalogue(catalogue), m_client(client), m_settings(settings), m_asking(asking), m_view(std::move(view)),
+      m_listenStart(catalogue.now()) {
+    m_client.setStatusListener([this] { reactToStatus(m_catalogue.now()); });
 }
 
 SweepCycle::~SweepCycle() {
@@ -42,13 +42,13 @@ void SweepCycle::tick() {
     m_running = true;
 
     ++m_tickCount;
-    const std::int64_t now = m_host.now();
+    const std::int64_t now = m_catalogue.now();
 
     if (!m_timedOut && m_settings.timeoutInUse() != 0 &&
         now - m_listenStart > static_cast<std::int64_t>(m_settings.timeoutInUse()) * 60)
         endListening();
 
-    setBusy(now - m_host.lastActivity() < kActivitySeconds && m_client.isConnected());
+    setBusy(now - m_catalogue.lastActivity() < kActivitySeconds && m_client.isConnected());
 
     if (m_sweepCount < kSweepsAfterReset) {
         ++m_sweepCount;
@@ -76,7 +76,7 @@ void SweepCycle::endListening() {
     setBusy(false);
     m_timedOut = true;
     const int minutes = m_settings.timeoutInUse();
-    m_host.appendLog("The listening time-out of " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+    m_catalogue.host().appendLog("The listening time-out of " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
                      " has passed.\r\n");
     if (m_settings.partsAtTimeout()) {
         for (const std::string& channel : toAnsi(m_settings.joinList))
@@ -86,7 +86,7 @@ void SweepCycle::endListening() {
         m_catalogue.endWalk();
         std::vector<std::string> silent;
         for (const auto& [nick, bot] : m_catalogue.bots()) {
-            if (bot->packs.empty())
+            if (bot->packs().empty())
                 silent.push_back(nick);
         }
         for (const std::string& nick : silent)
@@ -113,7 +113,7 @@ void SweepCycle::reactToStatus(std::int64_t now) {
 void SweepCycle::askNext() {
     // A bot that has answered is passed over, and the step is spent on it.
     Bot* bot = m_catalogue.walkStep();
-    if (bot != nullptr && bot->packs.empty())
+    if (bot != nullptr && bot->packs().empty())
         m_asking.ask(*bot);
 }
 

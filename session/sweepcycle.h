@@ -8,7 +8,6 @@ namespace packhound {
 
 class Asking;
 class Catalogue;
-class CatalogueHost;
 class IrcClient;
 class Settings;
 
@@ -33,8 +32,8 @@ public:
     static constexpr int kActivitySeconds = 5;
 
     /// Starts the first listening period now.
-    SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, CatalogueHost& host,
-               Asking& asking, SweepCycleView view);
+    SweepCycle(Catalogue& catalogue, IrcClient& client, const Settings& settings, Asking& asking,
+               SweepCycleView view);
     ~SweepCycle();
     SweepCycle(const SweepCycle&) = delete;
     SweepCycle& operator=(const SweepCycle&) = delete;
@@ -69,7 +68,6 @@ private:
     Catalogue& m_catalogue;
     IrcClient& m_client;
     const Settings& m_settings;
-    CatalogueHost& m_host;
     Asking& m_asking;
     SweepCycleView m_view;
 

@@ -5,6 +5,7 @@
 #include "tests/catalogue/treeharness.h"
 
 #include <functional>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@ namespace {
 template <class Harness> class CatalogueTest : public ::testing::Test {
 protected:
     std::int64_t clock = 1000;
-    HeadlessHost host{[this] { return clock; }};
-    Catalogue catalogue{host};
+    HeadlessHost host;
+    Catalogue catalogue{host, [this] { return clock; }};
     Harness harness{catalogue};
 
     Bot& bot(const std::string& nick = "Zed|dcc") { return catalogue.addBot("#chan", nick); }
@@ -108,24 +109,23 @@ TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
     Bot& zed = this->bot();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
-        const std::int64_t before = this->host.lastActivity();
+        const std::int64_t before = this->catalogue.lastActivity();
         const std::size_t logBefore = this->host.log().size();
         ++this->clock;
         // The second list is one the bot was asked for again.
-        if (step.line == header0 && zed.askedAt == 0)
-            zed.askedAt = this->clock;
+        if (step.line == header0 && zed.askedAt() == 0)
+            zed.markAsked(this->clock);
         this->say(zed, {step.line});
         EXPECT_EQ(this->picture(), step.picture);
-        EXPECT_EQ(this->host.lastActivity(), step.stamped ? this->clock : before);
+        EXPECT_EQ(this->catalogue.lastActivity(), step.stamped ? this->clock : before);
         std::string logged;
         for (std::size_t i = logBefore; i < this->host.log().size(); ++i)
             logged += this->host.log()[i];
         EXPECT_EQ(logged, step.logged);
         EXPECT_EQ(this->host.progress().position(), 1) << "only the first pack moves the bar";
     }
-    EXPECT_EQ(zed.packs.size(), 5u);
-    EXPECT_EQ(zed.numberedCount, 2);
-    EXPECT_EQ(zed.lastPack, zed.packs.back().get());
+    EXPECT_EQ(zed.packs().size(), 5u);
+    EXPECT_EQ(std::count_if(zed.packs().begin(), zed.packs().end(), [](const auto& p) { return p->isNumbered(); }), 2);
 }
 
 TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
@@ -133,19 +133,19 @@ TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {
     this->say(zed, {"#1 5x [1.1M] a.zip", "#2 5x [1.1M] b.zip"});
     EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [5]\n");
     this->harness.userExpands(zed, true);
-    EXPECT_TRUE(zed.expanded);
+    EXPECT_TRUE(zed.isExpanded());
     EXPECT_EQ(this->picture().substr(0, 17), "Zed|dcc [1 open]\n");
     this->say(zed, {"#3 5x [1.1M] c.zip"});
     EXPECT_EQ(this->picture().substr(0, 17), "Zed|dcc [1 open]\n") << "an expanded bot never shows news";
     this->harness.userExpands(zed, false);
-    EXPECT_FALSE(zed.expanded);
+    EXPECT_FALSE(zed.isExpanded());
     this->say(zed, {"hello there"});
     EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [5]\n") << "chatter keeps news set";
 
     zed.setExpanded(true);
     EXPECT_EQ(this->picture().substr(0, 17), "Zed|dcc [1 open]\n");
     zed.setExpanded(false);
-    EXPECT_FALSE(zed.expanded);
+    EXPECT_FALSE(zed.isExpanded());
     EXPECT_EQ(this->picture().substr(0, 12), "Zed|dcc [1]\n");
 }
 
@@ -165,7 +165,7 @@ TYPED_TEST(CatalogueTest, ContinuationNotesHangBelowTheirPackOnlyAfterANonNote) 
     Bot& zed = this->bot();
     this->say(zed, {"#5 1x [1M] e.zip", "^- mirror of pack five", "-= welcome =-", "^- mirror of pack six"});
     // Asked again: a header line after numbered packs belongs only to a new list.
-    zed.askedAt = this->clock;
+    zed.markAsked(this->clock);
     this->say(zed, {"** 1 pack **", "x^ more about the header"});
     // The first continuation follows a numbered pack and hangs below it; the second follows a
     // note and becomes a direct entry; the third continues the header.
@@ -181,15 +181,15 @@ TYPED_TEST(CatalogueTest, ContinuationNotesHangBelowTheirPackOnlyAfterANonNote) 
 TYPED_TEST(CatalogueTest, ANoteSimilarToAnyPackUpdatesItAndKeepsItsNumber) {
     Bot& zed = this->bot();
     this->say(zed, {"#3 2x [1M] file.zip", "-=#3 2x [1M] file.zip=-"});
-    ASSERT_EQ(zed.packs.size(), 1u);
-    EXPECT_EQ(zed.packs[0]->number, 3);
-    EXPECT_EQ(zed.packs[0]->text, "-=#3 2x [1M] file.zip=-");
+    ASSERT_EQ(zed.packs().size(), 1u);
+    EXPECT_EQ(zed.packs()[0]->number, 3);
+    EXPECT_EQ(zed.packs()[0]->text, "-=#3 2x [1M] file.zip=-");
 }
 
 TYPED_TEST(CatalogueTest, HeaderAfterAnOldestNoteIsCreatedEachTime) {
     Bot& zed = this->bot();
     this->say(zed, {"-= welcome =-", "** 2 packs **", "** 2 packs **"});
-    EXPECT_EQ(zed.packs.size(), 3u);
+    EXPECT_EQ(zed.packs().size(), 3u);
 }
 
 TYPED_TEST(CatalogueTest, AcceptsUpToFiftyTwoPacksThenDropsEverything) {
@@ -200,11 +200,11 @@ TYPED_TEST(CatalogueTest, AcceptsUpToFiftyTwoPacksThenDropsEverything) {
     EXPECT_FALSE(zed.accepts("a"));
     EXPECT_FALSE(zed.accepts(""));
     this->say(zed, {"#52 1x [1M] f.zip"});
-    EXPECT_EQ(zed.packs.size(), 52u);
+    EXPECT_EQ(zed.packs().size(), 52u);
     EXPECT_FALSE(zed.accepts("ab"));
     this->say(zed, {"#53 1x [1M] f.zip", "#1 9x [1M] f.zip", "hello there"});
-    EXPECT_EQ(zed.packs.size(), 52u);
-    EXPECT_EQ(zed.packs[0]->text, "#1 1x [1M] f.zip") << "a full bot takes no updates either";
+    EXPECT_EQ(zed.packs().size(), 52u);
+    EXPECT_EQ(zed.packs()[0]->text, "#1 1x [1M] f.zip") << "a full bot takes no updates either";
     EXPECT_TRUE(this->host.log().empty()) << "nor chatter";
 }
 
@@ -214,23 +214,23 @@ TYPED_TEST(CatalogueTest, ShortLinesAndChatterReachOnlyTheLog) {
     EXPECT_EQ(this->host.log(), (std::vector<std::string>{"<Zed|dcc> \r\n", "<Zed|dcc> #0 x\r\n",
                                                           "<Zed|dcc> see you at 12:30\r\n"}));
     EXPECT_EQ(this->picture(), "Zed|dcc [0 dim]\n");
-    EXPECT_EQ(this->host.lastActivity(), 0);
+    EXPECT_EQ(this->catalogue.lastActivity(), 0);
 }
 
 TYPED_TEST(CatalogueTest, ABotWithOnePackReExpandsOnEveryLineButCountsOnceOnTheBar) {
-    this->host.setAutoExpand(true);
+    this->catalogue.setAutoExpand([] { return true; });
     this->catalogue.addBot("#chan", "other");
     Bot& zed = this->bot();
     // Three headers merge into one line: the bar still counts one bot out of two.
     this->say(zed, {"** 3 packs **", "** 2 of 2 slots open **", "** Bandwidth 10kB/s **"});
-    ASSERT_EQ(zed.packs.size(), 1u);
+    ASSERT_EQ(zed.packs().size(), 1u);
     EXPECT_EQ(this->host.progress().position(), 1);
     EXPECT_EQ(this->host.progress().maximum(), 2);
-    EXPECT_TRUE(zed.expanded);
+    EXPECT_TRUE(zed.isExpanded());
     zed.setExpanded(false);
     this->say(zed, {"** 4 packs **", "hello"});
     EXPECT_EQ(this->host.progress().position(), 1);
-    EXPECT_TRUE(zed.expanded);
+    EXPECT_TRUE(zed.isExpanded());
 }
 
 // The bar counts the bots that have answered out of the bots known, whatever they say and in
@@ -310,10 +310,10 @@ TYPED_TEST(CatalogueTest, ChannelTextReachesOnlyKnownNicksExactly) {
     this->catalogue.onChannelText("", "#1 5x [1.1M] a.zip");
     this->catalogue.onChannelText("Zed|dcc", "");
     this->catalogue.onChannelText("Stranger", "hello there");
-    EXPECT_TRUE(zed.packs.empty());
+    EXPECT_TRUE(zed.packs().empty());
     EXPECT_TRUE(this->host.log().empty());
     this->catalogue.onChannelText("Zed|dcc", "#1 5x [1.1M] a.zip");
-    EXPECT_EQ(zed.packs.size(), 1u);
+    EXPECT_EQ(zed.packs().size(), 1u);
 }
 
 TYPED_TEST(CatalogueTest, AddingAKnownNickKeepsTheBot) {

@@ -4,7 +4,7 @@
 
 #include "catalogue/bot.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
 #include "catalogue/offerlistfile.h"
@@ -67,11 +67,14 @@ std::vector<Exchange> readExchanges() {
 }
 
 struct World {
-    World() : events(catalogue, host, [](std::string_view) { return true; }) {}
+    World() {
+        catalogue.setBotTest([](std::string_view) { return true; });
+        events.subscribe(catalogue);
+    }
 
     std::vector<std::pair<int, std::string>> packs(const Bot& bot) const {
         std::vector<std::pair<int, std::string>> out;
-        for (const auto& p : bot.packs)
+        for (const auto& p : bot.packs())
             out.emplace_back(p->number, p->text);
         return out;
     }
@@ -86,9 +89,9 @@ struct World {
     }
 
     std::int64_t clock = 1000;
-    HeadlessHost host{[this] { return clock; }};
-    Catalogue catalogue{host};
-    CatalogueEvents events;
+    HeadlessHost host;
+    Catalogue catalogue{host, [this] { return clock; }};
+    ClientEventDispatcher events{[this](std::string_view text) { host.appendLog(text); }};
 };
 
 // Where one line went: the kind of pack that holds its text now, or the log.
@@ -105,7 +108,7 @@ void expectWhereItWent(const World& world, const Bot& bot, const Step& step,
     EXPECT_EQ(log.size(), logBefore) << "logged: " << (log.size() > logBefore ? log.back() : "");
     int holding = 0;
     int headers = 0;
-    for (const auto& p : bot.packs) {
+    for (const auto& p : bot.packs()) {
         headers += p->isHeader() ? 1 : 0;
         const bool kindMatches = step.what == "header" ? p->isHeader()
                                  : step.what == "pack" ? p->isNumbered()
@@ -140,7 +143,7 @@ TEST(BotRepliesTest, RealExchangesKeepTheListsHeaderAndLogTheReplies) {
             SCOPED_TRACE("fixture line " + std::to_string(step.line));
             ++world.clock;
             if (step.what == "ask") {
-                bot.askedAt = world.clock;
+                bot.markAsked(world.clock);
                 continue;
             }
             const auto packsBefore = world.packs(bot);

@@ -1,7 +1,6 @@
 // Client events: how a poke's topic, item and data become an event, and the dispatch by name.
 
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
@@ -23,7 +22,7 @@ public:
         calls.push_back("join [" + std::string(channel) + "] [" + std::string(nick) + "]");
     }
     void onUserQuit(std::string_view nick) override { calls.push_back("quit [" + std::string(nick) + "]"); }
-    void appendLog(std::string_view text) override { calls.push_back("log [" + std::string(text) + "]"); }
+    void onPackArrived(std::string_view nick) override { calls.push_back("arrived [" + std::string(nick) + "]"); }
     std::vector<std::string> calls;
 };
 
@@ -37,7 +36,7 @@ TEST(ClientEventTest, DispatchActsByExactNameAndAcknowledgesEverything) {
         {{"IRCJOIN", "XBot", "#chan"}, {"join [#chan] [XBot]"}},
         {{"IRCQUIT", "XBot", "ignored"}, {"quit [XBot]"}},
         {{"NAGTTL", "XBot", "ignored"}, {"log [Nags timed out for XBot\r\n]"}},
-        {{"FILEDONE", "XBot", ""}, {"log [Pack get completed from XBot\r\n]"}},
+        {{"FILEDONE", "XBot", ""}, {"log [Pack get completed from XBot\r\n]", "arrived [XBot]"}},
         {{"FILEFAIL", "XBot", ""}, {"log [Pack get from XBot failed!\r\n]"}},
         {{"irctext", "XBot", "hello"}, {}},
         {{"IRCTEXT ", "XBot", "hello"}, {}},
@@ -47,9 +46,20 @@ TEST(ClientEventTest, DispatchActsByExactNameAndAcknowledgesEverything) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event.name);
-        RecordingHandler handler;
-        EXPECT_EQ(dispatchClientEvent(handler, c.event), 1);
-        EXPECT_EQ(handler.calls, c.calls);
+        // Two subscribers: each hears every event, in the order they subscribed, after its log line.
+        RecordingHandler first;
+        RecordingHandler second;
+        ClientEventDispatcher events([&first](std::string_view text) { first.calls.push_back("log [" + std::string(text) + "]"); });
+        events.subscribe(first);
+        events.subscribe(second);
+        EXPECT_EQ(events.dispatch(c.event), 1);
+        EXPECT_EQ(first.calls, c.calls);
+        std::vector<std::string> heard;
+        for (const std::string& call : c.calls) {
+            if (!call.starts_with("log "))
+                heard.push_back(call);
+        }
+        EXPECT_EQ(second.calls, heard);
     }
 }
 
@@ -86,16 +96,17 @@ TEST(ClientEventTest, APokeBecomesAnEventWithCutNamesAndTheTextUpToTheFirstNul) 
 }
 
 TEST(ClientEventTest, TheHeadlessCatalogueTakesTextOfItsBotsAndLogsTheReports) {
-    HeadlessHost host([] { return 1000; });
-    Catalogue catalogue(host);
-    CatalogueEvents events(catalogue, host);
+    HeadlessHost host;
+    Catalogue catalogue(host, [] { return 1000; });
+    ClientEventDispatcher events([&host](std::string_view text) { host.appendLog(text); });
+    events.subscribe(catalogue);
     catalogue.addBot("#chan", "XBot");
 
-    dispatchClientEvent(events, {"IRCTEXT", "XBot", "#1 5x [1.2M] some file"});
-    dispatchClientEvent(events, {"IRCTEXT", "Chatter", "#2 5x [1.2M] other file"});
-    dispatchClientEvent(events, {"IRCJOIN", "XBot", "#chan"});
-    dispatchClientEvent(events, {"IRCQUIT", "Nobody", ""});
-    dispatchClientEvent(events, {"NAGTTL", "XBot", ""});
+    events.dispatch({"IRCTEXT", "XBot", "#1 5x [1.2M] some file"});
+    events.dispatch({"IRCTEXT", "Chatter", "#2 5x [1.2M] other file"});
+    events.dispatch({"IRCJOIN", "XBot", "#chan"});
+    events.dispatch({"IRCQUIT", "Nobody", ""});
+    events.dispatch({"NAGTTL", "XBot", ""});
 
     EXPECT_EQ(formatTree(catalogue), "XBot\n  1\t#1 5x [1.2M] some file\n");
     ASSERT_FALSE(host.log().empty());

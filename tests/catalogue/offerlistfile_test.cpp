@@ -4,7 +4,7 @@
 #include "catalogue/ansitext.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/offerlistfile.h"
@@ -25,7 +25,12 @@ namespace {
 // A catalogue in memory with the headless handler and the default "Bot List", as the command-line
 // tool loads files.
 struct Loaded {
-    explicit Loaded(std::string_view botList = kDefaultBotList) : patterns(splitWordList(botList)) {}
+    explicit Loaded(std::string_view botList = kDefaultBotList) : patterns(splitWordList(botList)) {
+        catalogue.setBotTest([this](std::string_view nick) { return isBotNick(nick, patterns); });
+        events.subscribe(catalogue);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
 
     void load(const std::string& bytes) {
         std::istringstream in(bytes);
@@ -45,7 +50,7 @@ struct Loaded {
         std::string out;
         walkCatalogue(catalogue, [&out](CatalogueEntry e, int) {
             std::string line = formatEntry(e);
-            if (e.pack == nullptr && e.bot->marked)
+            if (e.pack == nullptr && e.bot->isMarked())
                 line.insert(line.size() - 1, " (bold)");
             out += line;
         });
@@ -55,7 +60,7 @@ struct Loaded {
     std::vector<std::pair<int, std::string>> packs(const std::string& nick) const {
         std::vector<std::pair<int, std::string>> out;
         if (const Bot* bot = catalogue.find(nick)) {
-            for (const auto& p : bot->packs)
+            for (const auto& p : bot->packs())
                 out.emplace_back(p->number, p->text);
         }
         return out;
@@ -63,10 +68,9 @@ struct Loaded {
 
     std::vector<std::string> patterns;
     std::int64_t clock = 1000;
-    HeadlessHost host{[this] { return clock; }};
-    Catalogue catalogue{host};
-    CatalogueEvents events{catalogue, host,
-                           [this](std::string_view nick) { return isBotNick(nick, patterns); }};
+    HeadlessHost host;
+    Catalogue catalogue{host, [this] { return clock; }};
+    ClientEventDispatcher events{[this](std::string_view text) { host.appendLog(text); }};
 };
 
 std::string crlf(std::initializer_list<std::string_view> lines) {
@@ -162,7 +166,7 @@ TEST(OfferListFileTest, RoundTripOfManyBotsKeepsHighlightAndAnswersTheirLines) {
     Loaded loaded;
     loaded.load(file);
     EXPECT_EQ(loaded.picture(), source.picture());
-    EXPECT_EQ(loaded.catalogue.find("full|dcc")->packs.size(), Bot::kMaxPacks);
+    EXPECT_EQ(loaded.catalogue.find("full|dcc")->packs().size(), Bot::kMaxPacks);
     EXPECT_EQ(loaded.catalogue.botCount(), 4);
     EXPECT_EQ(loaded.host.progress().maximum(), 4);
     EXPECT_EQ(loaded.host.progress().position(), 4) << "each bot with packs counts once as answered";
@@ -184,9 +188,9 @@ TEST(OfferListFileTest, ALoadedBotLooksLikeOneThatJustAnswered) {
     EXPECT_EQ(zed.image(), TreeImage::BotWithNews);
     const Bot& amy = *loaded.catalogue.find("amy|dcc");
     EXPECT_TRUE(amy.dimmed());
-    EXPECT_TRUE(amy.marked);
+    EXPECT_TRUE(amy.isMarked());
     EXPECT_EQ(amy.image(), TreeImage::SilentBot);
-    EXPECT_EQ(loaded.host.lastActivity(), 1000);
+    EXPECT_EQ(loaded.catalogue.lastActivity(), 1000);
     EXPECT_FALSE(loaded.catalogue.inBulk());
 }
 
@@ -325,7 +329,7 @@ TEST(OfferListFileTest, BinaryGarbageLoadsWithoutAFaultAndARecordAfterItCounts) 
     loaded.load(garbage + "\n" + join + "\r\n" + join + "\r\n" + join);
     std::size_t packs = 0;
     for (const auto& [nick, bot] : loaded.catalogue.bots())
-        packs += bot->packs.size();
+        packs += bot->packs().size();
     EXPECT_EQ(countEntries(loaded.catalogue), loaded.catalogue.bots().size() + packs)
         << "records and shown entries agree";
     EXPECT_NE(loaded.catalogue.find("Zed|dcc"), nullptr);

@@ -40,8 +40,8 @@ public:
             if (e.pack != nullptr)
                 out += describeRow(depth, e.pack->text, e.pack->image(), false, false, false);
             else
-                out += describeRow(depth, e.bot->nick, e.bot->image(), e.bot->dimmed(), e.bot->marked,
-                                   e.bot->expanded);
+                out += describeRow(depth, e.bot->nick, e.bot->image(), e.bot->dimmed(), e.bot->isMarked(),
+                                   e.bot->isExpanded());
         });
         return out;
     }

@@ -2,7 +2,7 @@
 // what a view holds on to follows its record, and each entry shows as the catalogue says.
 
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
+#include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
 #include "catalogue/offerlistfile.h"
 #include "cataloguemodel/cataloguemodel.h"
@@ -30,8 +30,8 @@ protected:
     }
     QString text(const QModelIndex& index) const { return index.data().toString(); }
 
-    HeadlessHost host{[] { return std::int64_t{1000}; }};
-    Catalogue catalogue{host};
+    HeadlessHost host;
+    Catalogue catalogue{host, [] { return std::int64_t{1000}; }};
     CatalogueModel model{catalogue};
 };
 
@@ -45,7 +45,7 @@ TEST_F(CatalogueModelTest, EveryKindOfChangeIsOneThatViewsAccept) {
                      [&view](const QModelIndex& bot, bool on) { view.setExpanded(bot, on); });
     view.show();
 
-    host.setAutoExpand(true);
+    catalogue.setAutoExpand([] { return true; });
     catalogue.addBot("#chan", "zed|dcc");
     catalogue.addBot("^HIGHLIGHT^", "Amy|dcc");
     // A header that goes before a note, packs out of order with continuations, merges, a reply that
@@ -60,7 +60,9 @@ TEST_F(CatalogueModelTest, EveryKindOfChangeIsOneThatViewsAccept) {
 
     std::ostringstream saved;
     writeOfferList(saved, catalogue);
-    CatalogueEvents events(catalogue, host, [](std::string_view) { return true; });
+    catalogue.setBotTest([](std::string_view) { return true; });
+    ClientEventDispatcher events;
+    events.subscribe(catalogue);
     std::istringstream file(saved.str() +
                             "IRCJOIN\r\nBob|dcc\r\nUNKNOWN\r\nIRCTEXT\r\nBob|dcc\r\n#1 #1 1x a\r\n");
     readOfferList(file, events, catalogue);
@@ -76,14 +78,14 @@ TEST_F(CatalogueModelTest, RowsCarryTheirRecordsAndIndexesFindTheirRows) {
     const QModelIndex pack = model.index(0, 0, bot);
     const QModelIndex note = model.index(0, 0, pack);
     EXPECT_EQ(model.botAt(bot), &zed);
-    EXPECT_EQ(model.packAt(pack), zed.packs[0].get());
-    EXPECT_EQ(model.packAt(note), zed.packs[1].get());
+    EXPECT_EQ(model.packAt(pack), zed.packs()[0].get());
+    EXPECT_EQ(model.packAt(note), zed.packs()[1].get());
     EXPECT_EQ(model.botAt(pack), nullptr);
     EXPECT_EQ(model.packAt(bot), nullptr);
     EXPECT_EQ(model.parent(note), pack);
     EXPECT_EQ(model.parent(pack), bot);
-    EXPECT_EQ(model.indexOf(*zed.packs[1]), note);
-    EXPECT_EQ(model.entryAt(note), (CatalogueEntry{&zed, zed.packs[1].get()}));
+    EXPECT_EQ(model.indexOf(*zed.packs()[1]), note);
+    EXPECT_EQ(model.entryAt(note), (CatalogueEntry{&zed, zed.packs()[1].get()}));
     EXPECT_EQ(model.entryAt(QModelIndex()), CatalogueEntry());
 }
 
@@ -96,11 +98,11 @@ TEST_F(CatalogueModelTest, WhatAViewHoldsFollowsItsRecordThroughSortsAndRemovals
     catalogue.addBot("#chan", "bob");
     catalogue.addBot("#chan", "Amy");
     say("bob", {"#3 1x [1M] c.zip"});
-    const Pack& three = *catalogue.find("bob")->packs[0];
+    const Pack& three = *catalogue.find("bob")->packs()[0];
     view.setCurrentIndex(model.indexOf(three));
     view.setExpanded(model.indexOf(*catalogue.find("bob")), true);
 
-    catalogue.find("bob")->askedAt = 1000; // asked again: its list comes anew, header and all
+    catalogue.find("bob")->markAsked(1000); // asked again: its list comes anew, header and all
     say("bob", {"** 2 packs **", "#1 1x [1M] a.zip", "Total Offered: 2 MB"});
     ASSERT_EQ(three.row, 2) << "the header and pack 1 now stand before pack 3";
     EXPECT_EQ(view.currentIndex(), model.indexOf(three));
@@ -137,7 +139,9 @@ TEST_F(CatalogueModelTest, ABotShowsDimmedUntilItAnswersBoldWhenMarkedAndItsByte
 TEST_F(CatalogueModelTest, ALoadReachesViewsAsOneReset) {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
-    CatalogueEvents events(catalogue, host, [](std::string_view) { return true; });
+    catalogue.setBotTest([](std::string_view) { return true; });
+    ClientEventDispatcher events;
+    events.subscribe(catalogue);
     std::string file;
     for (int bot = 0; bot < 3; ++bot) {
         const std::string nick = "bot" + std::to_string(bot);

@@ -139,7 +139,8 @@ TEST(EventServerShellTest, TheReadmeGdbusPokeIsAcknowledgedAndReachesTheBot) {
     HeadlessHost host;
     Catalogue catalogue(host);
     catalogue.addBot("#chan", "Zed|dcc");
-    CatalogueEvents events(catalogue, host);
+    ClientEventDispatcher events;
+    events.subscribe(catalogue);
     DispatchingSink sink(events, "PakHnd");
     sink.setAccepting(true);
     EventServer server(&sink);

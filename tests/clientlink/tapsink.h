@@ -4,7 +4,6 @@
 // it on to a headless catalogue, whose shown entries and log show the effect.
 
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
@@ -21,7 +20,7 @@ namespace packhound::test {
 
 class TapSink final : public ClientEventSink {
 public:
-    explicit TapSink(std::string service) : m_service(std::move(service)) {}
+    explicit TapSink(std::string service) : m_service(std::move(service)) { catalogueEvents.subscribe(catalogue); }
 
     bool isAccepting() override { return accepting; }
     void onConnect() override { ++connects; }
@@ -32,7 +31,7 @@ public:
         events.push_back(event);
         if (whilePoked)
             whilePoked();
-        const int handled = dispatchClientEvent(catalogueEvents, event);
+        const int handled = catalogueEvents.dispatch(event);
         --depth;
         return handled;
     }
@@ -49,7 +48,7 @@ public:
 
     HeadlessHost host;
     Catalogue catalogue{host};
-    CatalogueEvents catalogueEvents{catalogue, host};
+    ClientEventDispatcher catalogueEvents{[this](std::string_view text) { host.appendLog(text); }};
 
 private:
     std::string m_service;

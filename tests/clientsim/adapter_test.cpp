@@ -8,7 +8,6 @@
 #include "tests/clientlink/tapsink.h"
 #include "tests/clientsim/simharness.h"
 #include "tests/support/printers.h"
-#include "tests/support/scriptedprompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,10 +75,10 @@ TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVers
     settings.ddeServer = QStringLiteral("Chatter");
     TapSink sink("PakHnd");
     EventServer server(&sink);
-    ScriptedPrompter prompter;
     std::string log;
-    MircClient adapter(
-        settings, [&](std::string_view line) { log += line; }, prompter);
+    MircClient adapter(settings, [&](std::string_view line) { log += line; });
+    std::vector<ClientProblem> problems;
+    adapter.setProblemListener([&](const ClientProblem& problem) { problems.push_back(problem); });
 
     struct Case {
         QString version;
@@ -118,7 +117,7 @@ TEST(SimulatedClientAdapterTest, EachAppearanceOfTheClientGetsTheScriptOfItsVers
         EXPECT_EQ(await(sim.control->Commands()).value(), commands);
         EXPECT_TRUE(await(sim.control->ScriptLoaded()).value());
         EXPECT_EQ(await(sim.control->Title()).value(), QStringLiteral("with Packhound"));
-        EXPECT_EQ(prompter.shown.size(), c.boxes);
+        EXPECT_EQ(problems.size(), c.boxes);
     }
     const IrcClient::ChannelUsers listed = listNow(adapter);
     EXPECT_EQ(channelsOf(listed), (std::vector<std::string>{"#united", "#freewarez", "#warez98", "#linux-help"}));
@@ -152,6 +151,7 @@ protected:
                         "joined": ["#c", "#d"]})");
         world.close();
         settings.ddeServer = QStringLiteral("mIRC");
+        adapter.setProblemListener([this](const ClientProblem& problem) { problems.push_back(problem); });
     }
 
     std::unique_ptr<SimProcess> startClient() {
@@ -165,9 +165,9 @@ protected:
     Settings settings{dir.filePath(QStringLiteral("Packhound.conf"))};
     TapSink sink{"PakHnd"};
     EventServer server{&sink};
-    ScriptedPrompter prompter;
     std::string log;
-    MircClient adapter{settings, [this](std::string_view line) { log += line; }, prompter};
+    MircClient adapter{settings, [this](std::string_view line) { log += line; }};
+    std::vector<ClientProblem> problems;
 };
 
 TEST_F(AdapterRulesTest, WithoutAClientNothingChangesAndCommandsAreLoggedAndGoNowhere) {
@@ -236,7 +236,7 @@ TEST_F(AdapterRulesTest, TheScriptGoesIntoAClientFolderWhoseNameIsNotAscii) {
     ASSERT_TRUE(QDir().mkpath(folder));
     await(sim->control->SetIniFile(folder + QStringLiteral("/mirc.ini")));
     pollNow(adapter);
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(problems.empty());
     EXPECT_EQ(adapter.scriptPath(), latin1(folder + QStringLiteral("/PakHnd.ini")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/PakHnd.ini")));
     EXPECT_TRUE(await(sim->control->ScriptLoaded()).value());
@@ -248,12 +248,9 @@ TEST_F(AdapterRulesTest, AnUnwritableClientDirectoryIsReportedAndTheCommandsStil
     await(sim->control->SetIniFile(unwritable));
     pollNow(adapter);
     const QString path = dir.filePath(QStringLiteral("missing/d\u00efr/PakHnd.ini"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "I can't write my script file to the mIRC directory! I wanted to write a file "
-                                      "called \"" + path.toStdString() + "\" but I can't. Make sure nothing is write "
-                                      "protected and the disk isn't full, then try again.");
-    EXPECT_EQ(prompter.shown[0].caption, "Error");
-    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Stop);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, ClientProblem::Kind::ScriptNotWritten);
+    EXPECT_EQ(problems[0].path, path.toStdString());
     EXPECT_EQ(adapter.scriptPath(), latin1(path));
     EXPECT_EQ(await(sim->control->Commands()).value(),
               (QStringList{QStringLiteral("/LOAD -rs PakHnd.ini"), QStringLiteral("/LOAD -a PakHnd.ini"),
@@ -276,7 +273,7 @@ TEST_F(AdapterRulesTest, AScriptWrittenOverALinkReplacesTheLinkNotItsTarget) {
     ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/PakHnd.ini")));
     await(sim->control->SetIniFile(folder + QStringLiteral("/mirc.ini")));
     pollNow(adapter);
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(problems.empty());
     EXPECT_EQ(readFile(victim), "keep me\n");
     const QFileInfo script(folder + QStringLiteral("/PakHnd.ini"));
     EXPECT_FALSE(script.isSymLink());
@@ -312,13 +309,13 @@ TEST_F(AdapterRulesTest, TheScriptGoesOnlyWhereTheClientLoadsFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.iniFile.left(80).toStdString());
         log.clear();
-        prompter.shown.clear();
+        problems.clear();
         await(sim->control->SetIniFile(c.iniFile));
         await(sim->control->Vanish());
         pollNow(adapter);
         EXPECT_TRUE(await(sim->control->Reappear()).value());
         pollNow(adapter);
-        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_TRUE(problems.empty());
         if (c.logged != nullptr) {
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         }
@@ -344,7 +341,7 @@ protected:
 
     MircClient& adapterWith(ClientTimeouts timeouts) {
         stalling = std::make_unique<MircClient>(
-            settings, [this](std::string_view line) { stalledLog += line; }, prompter, timeouts);
+            settings, [this](std::string_view line) { stalledLog += line; }, timeouts);
         return *stalling;
     }
 

@@ -27,7 +27,7 @@ class BotTreeTest : public test::StartedWindowFixture {
 protected:
     Bot& bot(const std::string& nick) { return window->catalogue().addBot("#chan", nick); }
     void say(const std::string& nick, const std::string& line) {
-        window->session().onChannelText(nick, line);
+        window->session().catalogue().onChannelText(nick, line);
     }
 
     QModelIndex itemOf(const std::string& nick) { return test::rowOf(window->model(), nick); }
@@ -105,10 +105,10 @@ TEST_F(BotTreeTest, ExpandAllExpandsEveryBotAndLaterAnswersExpandThemselves) {
         bot(nick);
         say(nick, "#1 5x [1.1M] a.zip");
     }
-    QTest::mouseClick(findControl<QPushButton>(window.get(), 1051), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "expandAll"), Qt::LeftButton);
     EXPECT_TRUE(tree->isExpanded(itemOf("a|dcc")));
     EXPECT_TRUE(tree->isExpanded(itemOf("b|dcc")));
-    EXPECT_TRUE(findControl<QWidget>(window.get(), 1053)->isVisible());
+    EXPECT_TRUE(control<QWidget>(*window, "collapseAll")->isVisible());
     EXPECT_EQ(window->settings().autoExpand, 1);
 
     bot("c|dcc");
@@ -132,25 +132,25 @@ TEST_F(BotTreeTest, ProgressCountsAnsweringBotsAndClearEmptiesEverything) {
     for (const char* nick : {"a|dcc", "b|dcc", "c|dcc"})
         bot(nick);
     say("b|dcc", "#1 5x [1.1M] a.zip");
-    auto* progress = findControl<QProgressBar>(window.get(), 1002);
+    auto* progress = control<QProgressBar>(*window, "progress");
     EXPECT_EQ(progress->maximum(), 3);
     EXPECT_EQ(progress->value(), 1);
 
     // A catalogue with offers is cleared only on Yes.
-    QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "clear"), Qt::LeftButton);
     ASSERT_EQ(scripted.shown.size(), 1u);
     EXPECT_EQ(scripted.shown[0].text,
               "Clear the catalogue? What the bots offered is lost unless it was saved.");
     EXPECT_EQ(scripted.shown[0].buttons, Prompter::Buttons::YesNo);
     EXPECT_EQ(tree->model()->rowCount(), 3) << "No keeps everything";
     scripted.queueAnswer(Prompter::Answer::Yes);
-    QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "clear"), Qt::LeftButton);
     EXPECT_EQ(tree->model()->rowCount(), 0);
     EXPECT_TRUE(window->catalogue().bots().empty());
     EXPECT_EQ(window->host().progress().maximum(), 0);
     EXPECT_EQ(progress->value(), 0);
 
-    QTest::mouseClick(findControl<QPushButton>(window.get(), 1086), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "clear"), Qt::LeftButton);
     EXPECT_EQ(tree->model()->rowCount(), 0) << "clearing an empty tree does nothing";
     EXPECT_EQ(scripted.shown.size(), 2u) << "and asks nothing";
 }
@@ -204,7 +204,7 @@ TEST_F(BotTreeScrollTest, ClosingTheBotWhoseLineIsOnTopNeitherReopensNorJumps) {
 
     shown.setExpanded(false);
     EXPECT_FALSE(tree->isExpanded(itemOf("bot120")));
-    EXPECT_FALSE(shown.expanded);
+    EXPECT_FALSE(shown.isExpanded());
     EXPECT_EQ(firstVisibleText(), QStringLiteral("bot120"));
 }
 

@@ -69,7 +69,7 @@ protected:
     static std::vector<std::pair<int, std::string>> packs(const MainWindow& window, const std::string& nick) {
         std::vector<std::pair<int, std::string>> out;
         if (const Bot* bot = window.catalogue().find(nick)) {
-            for (const auto& p : bot->packs)
+            for (const auto& p : bot->packs())
                 out.emplace_back(p->number, p->text);
         }
         return out;
@@ -82,13 +82,13 @@ protected:
     }
     /// A bot found in a channel that answers with its list.
     static void answer(MainWindow& window, const std::string& nick, const std::vector<std::string>& lines) {
-        window.session().onUserJoined("#chan", nick);
+        window.session().catalogue().onUserJoined("#chan", nick);
         for (const auto& line : lines)
-            window.session().onChannelText(nick, line);
+            window.session().catalogue().onChannelText(nick, line);
     }
     void pressExit(MainWindow& window) {
-        QTest::mouseClick(control<QAbstractButton>(window, 1089), Qt::LeftButton, {},
-                          control(window, 1089)->rect().center());
+        QTest::mouseClick(control<QAbstractButton>(window, "exit"), Qt::LeftButton, {},
+                          control(window, "exit")->rect().center());
     }
 };
 

@@ -45,7 +45,7 @@ protected:
     void say(const std::string& nick, const std::vector<std::string>& lines) {
         window->catalogue().addBot("#chan", nick);
         for (const auto& line : lines)
-            window->session().onChannelText(nick, line);
+            window->session().catalogue().onChannelText(nick, line);
     }
 
     QModelIndex item(const QString& text) const {
@@ -141,7 +141,7 @@ TEST_F(FindTest, AMatchInACollapsedBotIsOpenedScrolledToAndSelectedLikeAClick) {
     EXPECT_EQ(tree->currentIndex(), target);
     EXPECT_TRUE(shown(target));
     EXPECT_EQ(selectionChanged.count(), 1);
-    EXPECT_TRUE(owner->expanded) << "the bot learns of its opening as from the user";
+    EXPECT_TRUE(owner->isExpanded()) << "the bot learns of its opening as from the user";
 
     // Scrolled away, the only match is brought back into view by the next press.
     tree->scrollToTop();
@@ -159,7 +159,7 @@ TEST_F(FindTest, AnEmptyTreeIsLeftAlone) {
 }
 
 TEST_F(FindTest, TheFindWindowHasTheTemplatesControls) {
-    QTest::mouseClick(findControl<QPushButton>(window.get(), 1083), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "find"), Qt::LeftButton);
     const auto open = findWindows();
     ASSERT_EQ(open.size(), 1u);
     FindDialog* find = open.front();
@@ -187,7 +187,7 @@ TEST_F(FindTest, FindNextSearchesAndStaysOpenWhileEnterAndEscapeCloseWithoutSear
     for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(key);
         tree->clearSelection();
-        QTest::mouseClick(findControl<QPushButton>(window.get(), 1083), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*window, "find"), Qt::LeftButton);
         ASSERT_EQ(findWindows().size(), 1u);
         QPointer<FindDialog> find = findWindows().front();
         QLineEdit* text = findControl<QLineEdit>(find, 1080);
@@ -207,7 +207,7 @@ TEST_F(FindTest, FindNextSearchesAndStaysOpenWhileEnterAndEscapeCloseWithoutSear
 
 TEST_F(FindTest, SeveralFindWindowsSearchFromTheCurrentSelectionAndCloseApart) {
     fillTree();
-    auto* findButton = findControl<QPushButton>(window.get(), 1083);
+    auto* findButton = control<QPushButton>(*window, "find");
     QTest::mouseClick(findButton, Qt::LeftButton);
     QTest::mouseClick(findButton, Qt::LeftButton);
     const auto open = findWindows();
@@ -240,7 +240,7 @@ TEST_F(FindTest, FindWindowsOpenBesideTheTreeAndApartFromEachOther) {
     // Room on the right of the main window for the Find windows.
     window->setGeometry(QRect(screen.topLeft() + QPoint(10, 10),
                               QSize(screen.width() - findSize.width() - 80, screen.height() / 2)));
-    auto* findButton = findControl<QPushButton>(window.get(), 1083);
+    auto* findButton = control<QPushButton>(*window, "find");
     QTest::mouseClick(findButton, Qt::LeftButton);
     QTest::mouseClick(findButton, Qt::LeftButton);
     const auto open = findWindows();

@@ -91,7 +91,7 @@ class JoinEventsTest : public WindowFixture {};
 
 // The bots of the tree in display order: nick, "*" when bold, and how many lines it has.
 std::string treePicture(const MainWindow& window) {
-    const QAbstractItemModel& model = *findControl<QTreeView>(&window, 1000)->model();
+    const QAbstractItemModel& model = *control<QTreeView>(window, "botTree")->model();
     std::string picture;
     for (int i = 0; i < model.rowCount(); ++i) {
         const QModelIndex item = model.index(i, 0);
@@ -133,13 +133,13 @@ TEST_F(JoinEventsTest, JoinsAddBotNicksAndQuitsRemoveThem) {
         SCOPED_TRACE(c.what);
         const auto window = startWindow();
         window->catalogue().addBot("#chan", "Zed|dcc");
-        window->session().onChannelText("Zed|dcc", "#1 5x [1.1M] a.zip");
-        window->session().onChannelText("Zed|dcc", "#2 0x [12K] b.txt");
+        window->session().catalogue().onChannelText("Zed|dcc", "#1 5x [1.1M] a.zip");
+        window->session().catalogue().onChannelText("Zed|dcc", "#2 0x [12K] b.txt");
         for (const Event& e : c.events) {
             if (e.join)
-                window->session().onUserJoined(e.channel, e.nick);
+                window->session().catalogue().onUserJoined(e.channel, e.nick);
             else
-                window->session().onUserQuit(e.nick);
+                window->session().catalogue().onUserQuit(e.nick);
         }
         EXPECT_EQ(treePicture(*window), c.picture);
         EXPECT_EQ(static_cast<std::size_t>(window->catalogue().botCount()),

@@ -50,17 +50,17 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
         {1089, "exit", "E&xit", true},   {1037, "about", "A&bout", true},
     };
     for (const auto& c : controls) {
-        auto* button = control<QAbstractButton>(*window, c.id);
+        auto* button = findControl<QAbstractButton>(window.get(), c.id);
         ASSERT_NE(button, nullptr) << c.id;
         EXPECT_EQ(control<QAbstractButton>(*window, c.name), button) << "found by its name as by its number";
         EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(button->isEnabled(), c.enabled) << c.text;
     }
-    EXPECT_TRUE(control(*window, 1051)->isVisible());
-    EXPECT_FALSE(control(*window, 1053)->isVisible());
+    EXPECT_TRUE(control(*window, "expandAll")->isVisible());
+    EXPECT_FALSE(control(*window, "collapseAll")->isVisible());
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");
-    EXPECT_EQ(control<QTreeView>(*window, 1000)->model()->rowCount(), 0);
-    EXPECT_EQ(control<QProgressBar>(*window, 1002)->value(), 0);
+    EXPECT_EQ(control<QTreeView>(*window, "botTree")->model()->rowCount(), 0);
+    EXPECT_EQ(control<QProgressBar>(*window, "progress")->value(), 0);
     EXPECT_EQ(window->listenStart(), 1000);
 
     // Applying the tree state saved every setting once, so an empty store now holds the defaults.
@@ -69,15 +69,13 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsAndStates) {
     EXPECT_EQ(written.value(QStringLiteral("Preferences/Auto Expand")).toInt(), 0);
 }
 
-// A hand-edited store with "Nag Delay=0" would re-request without pause; the window says which key
-// it did not take, and works with the default.
 // A newcomer can hover over anything to learn what it is, and Ctrl+F opens Find as "&Find" does.
 TEST_F(MainWindowTest, EveryButtonAndStatusPictureSaysWhatItIsAndCtrlFOpensFind) {
     const auto window = startWindow();
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
     }
-    for (const int picture : {1040, 1041}) {
+    for (const char* picture : {"serverPicture", "linkPicture"}) {
         EXPECT_FALSE(control(*window, picture)->toolTip().isEmpty()) << picture;
     }
     EXPECT_TRUE(window->findChildren<FindDialog*>().isEmpty());
@@ -116,7 +114,7 @@ TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
 
     const auto again = startWindow();
     EXPECT_EQ(again->geometry(), left);
-    EXPECT_EQ(control(*again, 1000)->width(), control(*again, 1061)->width()) << "the layout followed";
+    EXPECT_EQ(control(*again, "botTree")->width(), control(*again, "activityLog")->width()) << "the layout followed";
 }
 
 // A hand-set number stays the user's: outside the dialog's range it is kept, used and written back
@@ -143,12 +141,12 @@ TEST_F(MainWindowTest, AStoredNumberIsKeptAndBoundedOnlyWhereItWouldCauseAFault)
 TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {
     store(QStringLiteral("Auto Expand"), 1);
     const auto window = startWindow();
-    EXPECT_FALSE(control(*window, 1051)->isVisible());
-    EXPECT_TRUE(control(*window, 1053)->isVisible());
+    EXPECT_FALSE(control(*window, "expandAll")->isVisible());
+    EXPECT_TRUE(control(*window, "collapseAll")->isVisible());
 
-    QTest::mouseClick(control<QPushButton>(*window, 1053), Qt::LeftButton);
-    EXPECT_TRUE(control(*window, 1051)->isVisible());
-    EXPECT_FALSE(control(*window, 1053)->isVisible());
+    QTest::mouseClick(control<QPushButton>(*window, "collapseAll"), Qt::LeftButton);
+    EXPECT_TRUE(control(*window, "expandAll")->isVisible());
+    EXPECT_FALSE(control(*window, "collapseAll")->isVisible());
     EXPECT_EQ(window->settings().autoExpand, 0);
     EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Preferences/Auto Expand")).toInt(),
               0);
@@ -156,11 +154,11 @@ TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {
 
 TEST_F(MainWindowTest, GrowingTheWindowGivesTheTreeAllTheRoom) {
     const auto window = startWindow();
-    QWidget* tree = control(*window, 1000);
-    QWidget* log = control(*window, 1061);
-    QWidget* progress = control(*window, 1002);
-    QWidget* animation = control(*window, 1001);
-    QWidget* join = control(*window, 1019);
+    QWidget* tree = control(*window, "botTree");
+    QWidget* log = control(*window, "activityLog");
+    QWidget* progress = control(*window, "progress");
+    QWidget* animation = control(*window, "busyAnimation");
+    QWidget* join = control(*window, "join");
     const QRect tree0 = tree->geometry(), log0 = log->geometry(), progress0 = progress->geometry(),
                 animation0 = animation->geometry(), join0 = join->geometry();
 
@@ -211,8 +209,8 @@ TEST_P(MainWindowClose, YesSendsThePartsThenTidiesTheClient) {
     const auto window = startWindow();
 
     scripted.queueAnswer(Prompter::Answer::Yes);
-    QTest::mouseClick(control<QAbstractButton>(*window, 1089), Qt::LeftButton,
-                      {}, control(*window, 1089)->rect().center());
+    QTest::mouseClick(control<QAbstractButton>(*window, "exit"), Qt::LeftButton,
+                      {}, control(*window, "exit")->rect().center());
     ASSERT_EQ(scripted.shown.size(), 1u);
     EXPECT_EQ(scripted.shown[0].text, "Exit Packhound?");
     EXPECT_EQ(scripted.shown[0].caption, "Packhound");
@@ -273,7 +271,7 @@ TEST_F(MainWindowTest, AboutOpensTheAboutBoxModallyOverTheWindow) {
             box->close();
         }
     });
-    QTest::mouseClick(control<QPushButton>(*window, 1037), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "about"), Qt::LeftButton);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(window->isVisible());
 }
@@ -333,8 +331,8 @@ TEST_F(MainWindowTest, ClientEventsAreRefusedUntilTheStartHasFinished) {
     const auto accepted = pokeFromPeer(std::string("#1 5x [1.1M] a.zip\0ignored", 26));
     EXPECT_EQ(accepted.returned, 1);
     EXPECT_EQ(accepted.error, 0u);
-    ASSERT_EQ(window.catalogue().find("Zed|dcc")->packs.size(), 1u);
-    EXPECT_EQ(window.catalogue().find("Zed|dcc")->packs[0]->text, "#1 5x [1.1M] a.zip");
+    ASSERT_EQ(window.catalogue().find("Zed|dcc")->packs().size(), 1u);
+    EXPECT_EQ(window.catalogue().find("Zed|dcc")->packs()[0]->text, "#1 5x [1.1M] a.zip");
 
     EXPECT_EQ(pokeFromPeer("").returned, 1) << "names the window does not know are acknowledged too";
     EXPECT_EQ(client.poke("PakHnd", "NAGTTL", "Zed|dcc", "").returned, 1);

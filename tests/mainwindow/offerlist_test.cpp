@@ -36,14 +36,14 @@ protected:
         EXPECT_EQ(::mkfifo(made.c_str(), 0600), 0);
         return made;
     }
-    void press(int id) { QTest::mouseClick(findControl<QPushButton>(window.get(), id), Qt::LeftButton); }
+    void press(const char* name) { QTest::mouseClick(control<QPushButton>(*window, name), Qt::LeftButton); }
     void save(const std::string& file) {
         scripted.queueFile(file);
-        press(1085);
+        press("save");
     }
     void load(const std::string& file) {
         scripted.queueFile(file);
-        press(1084);
+        press("load");
     }
     static QByteArray contents(const std::string& file) {
         QFile f(QString::fromStdString(file));
@@ -57,7 +57,7 @@ protected:
     Bot& bot(const std::string& nick, const std::vector<std::string>& lines) {
         Bot& added = window->catalogue().addBot("#chan", nick);
         for (const auto& line : lines)
-            window->session().onChannelText(nick, line);
+            window->session().catalogue().onChannelText(nick, line);
         return added;
     }
     QStringList topLevel() const {
@@ -70,8 +70,8 @@ protected:
 
 TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothing) {
     bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
-    press(1085);
-    press(1084);
+    press("save");
+    press("load");
     ASSERT_EQ(scripted.proposals.size(), 2u);
     for (const auto& [name, filters] : scripted.proposals) {
         EXPECT_EQ(name, "PakHnd.pax");
@@ -102,8 +102,8 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
     write(path("again.pax"), QByteArray(10000, 'x'));
     save(path("again.pax"));
     EXPECT_EQ(contents(path("again.pax")), expected);
-    window->session().onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
-    EXPECT_EQ(zed.packs.size(), 3u);
+    window->session().catalogue().onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
+    EXPECT_EQ(zed.packs().size(), 3u);
     EXPECT_EQ(tree->model()->rowCount(window->model().indexOf(zed)), 3);
 
     window->catalogue().clear();
@@ -121,7 +121,7 @@ TEST_F(OfferListTest, LoadBringsBackTheSavedBotsThatTheBotListTakes) {
     bot("plainnick", {"#1 1x [1M] x.zip"});
     const auto packsOf = [this](const std::string& nick) {
         std::vector<std::pair<int, std::string>> out;
-        for (const auto& p : window->catalogue().find(nick)->packs)
+        for (const auto& p : window->catalogue().find(nick)->packs())
             out.emplace_back(p->number, p->text);
         return out;
     };
@@ -164,17 +164,17 @@ TEST_F(OfferListTest, LoadBringsBackTheSavedBotsThatTheBotListTakes) {
 TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath) {
     bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
     struct Case {
-        int button;
+        const char* button;
         std::string file;
         const char* verb;
     } cases[] = {
-        {1085, path("no/such/dir/PakHnd.pax"), "Unable to save offer list to"},
-        {1085, dir.path().toStdString(), "Unable to save offer list to"},
-        {1084, path("missing.pax"), "Unable to load offer list from"},
-        {1084, dir.path().toStdString(), "Unable to load offer list from"},
+        {"save", path("no/such/dir/PakHnd.pax"), "Unable to save offer list to"},
+        {"save", dir.path().toStdString(), "Unable to save offer list to"},
+        {"load", path("missing.pax"), "Unable to load offer list from"},
+        {"load", dir.path().toStdString(), "Unable to load offer list from"},
         // Neither would ever end: a FIFO blocks until a writer comes, a device never runs dry.
-        {1084, fifo(), "Unable to load offer list from"},
-        {1084, "/dev/zero", "Unable to load offer list from"},
+        {"load", fifo(), "Unable to load offer list from"},
+        {"load", "/dev/zero", "Unable to load offer list from"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -189,7 +189,7 @@ TEST_F(OfferListTest, FilesThatCannotBeWrittenOrReadAreReportedWithTheirFullPath
         EXPECT_EQ(scripted.shown[0].icon, Prompter::Icon::Stop);
         EXPECT_EQ(scripted.shown[0].buttons, Prompter::Buttons::Ok);
         EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")}) << "the catalogue is not touched";
-        EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
+        EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs().size(), 1u);
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(OfferListTest, AFileWithoutOneOfferListRecordIsRefusedAndTheCatalogueKept
         EXPECT_EQ(scripted.shown[0].caption, "Error");
         EXPECT_EQ(scripted.shown[0].icon, Prompter::Icon::Stop);
         EXPECT_EQ(topLevel(), QStringList{QStringLiteral("Zed|dcc")});
-        EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 1u);
+        EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs().size(), 1u);
     }
     // One record of a client event among the rest is enough: the file is played back.
     write(path("mixed.pax"), "notes\r\nabout\r\nthis\r\nIRCJOIN\r\nAmy|dcc\r\nUNKNOWN\r\n");

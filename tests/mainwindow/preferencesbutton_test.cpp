@@ -35,7 +35,7 @@ protected:
             ran = true;
             act(*dialog);
         });
-        auto* prefs = findControl<QAbstractButton>(window.get(), 1018);
+        auto* prefs = control<QAbstractButton>(*window, "prefs");
         QTest::mouseClick(prefs, Qt::LeftButton, {}, prefs->rect().center());
         EXPECT_TRUE(ran);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog has closed";

@@ -40,14 +40,14 @@ const std::vector<std::string> kOfferLines = {
 
 class RequestsTest : public WindowFixture {
 protected:
-    static constexpr int AskId = 1021;
-    static constexpr int GetId = 1022;
+    static constexpr const char* AskId = "ask";
+    static constexpr const char* GetId = "get";
 
     /// A bot of the window with the offer lines above, its entry expanded so its lines show.
     Bot& offeringBot(MainWindow& window, const std::string& nick = "Zed|dcc") {
         Bot& bot = window.catalogue().addBot("#chan", nick);
         for (const std::string& line : kOfferLines)
-            window.session().onChannelText(nick, line);
+            window.session().catalogue().onChannelText(nick, line);
         bot.setExpanded(true);
         return bot;
     }
@@ -55,22 +55,22 @@ protected:
     static void select(MainWindow& window, const Bot& bot) { select(window, window.model().indexOf(bot)); }
     static void select(MainWindow& window, const Pack& line) { select(window, window.model().indexOf(line)); }
     static void select(MainWindow& window, const QModelIndex& item) {
-        QTreeView* tree = control<QTreeView>(window, 1000);
+        QTreeView* tree = control<QTreeView>(window, "botTree");
         tree->clearSelection();
         tree->setCurrentIndex(item);
     }
     static const Pack& packNumbered(const Bot& bot, int number) {
-        for (const auto& pack : bot.packs) {
+        for (const auto& pack : bot.packs()) {
             if (pack->number == number)
                 return *pack;
         }
         throw std::logic_error("no such pack");
     }
-    static void click(MainWindow& window, int id) {
-        auto* button = control<QAbstractButton>(window, id);
+    static void click(MainWindow& window, const char* name) {
+        auto* button = control<QAbstractButton>(window, name);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
-    static bool enabled(MainWindow& window, int id) { return control(window, id)->isEnabled(); }
+    static bool enabled(MainWindow& window, const char* name) { return control(window, name)->isEnabled(); }
 };
 
 // Each row starts a window on its settings, clicks one button for the selected entry and looks at
@@ -145,24 +145,24 @@ TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
         ASSERT_EQ(client.received(), received + 1);
         EXPECT_EQ(client.pokes().last(), (PeerPoke{"COMMAND", "item", c.line + '\0'}));
         EXPECT_EQ(window->log().text().substr(logBefore), c.logged);
-        EXPECT_EQ(bot.askedAt, c.pack ? 0 : clock);
+        EXPECT_EQ(bot.askedAt(), c.pack ? 0 : clock);
     }
 }
 
 TEST_F(RequestsTest, GetIsEnabledForNumberedPacksOnly) {
     const auto window = startWindow();
     Bot& bot = offeringBot(*window);
-    ASSERT_EQ(bot.packs.size(), kOfferLines.size());
+    ASSERT_EQ(bot.packs().size(), kOfferLines.size());
     struct Case {
         const char* what;
         QModelIndex item;
         bool ask, get;
     } cases[] = {
-        {"header", window->model().indexOf(*bot.packs[0]), false, false},
-        {"note", window->model().indexOf(*bot.packs[1]), false, false},
+        {"header", window->model().indexOf(*bot.packs()[0]), false, false},
+        {"note", window->model().indexOf(*bot.packs()[1]), false, false},
         {"pack 5", window->model().indexOf(packNumbered(bot, 5)), false, true},
         {"pack 12", window->model().indexOf(packNumbered(bot, 12)), false, true},
-        {"summary", window->model().indexOf(*bot.packs.back()), false, false},
+        {"summary", window->model().indexOf(*bot.packs().back()), false, false},
         {"the bot", window->model().indexOf(bot), true, false},
     };
     for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST_F(RequestsTest, GetIsEnabledForNumberedPacksOnly) {
         EXPECT_EQ(enabled(*window, AskId), c.ask) << c.what;
         EXPECT_EQ(enabled(*window, GetId), c.get) << c.what;
     }
-    control<QTreeView>(*window, 1000)->clearSelection();
+    control<QTreeView>(*window, "botTree")->clearSelection();
     EXPECT_FALSE(enabled(*window, AskId));
     EXPECT_FALSE(enabled(*window, GetId));
 }
@@ -178,9 +178,9 @@ TEST_F(RequestsTest, GetIsEnabledForNumberedPacksOnly) {
 TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) {
     const auto window = startWindow();
     Bot& bot = offeringBot(*window);
-    const Pack& line = *bot.packs[0];
+    const Pack& line = *bot.packs()[0];
 
-    bot.askedAt = clock - 100;
+    bot.markAsked(clock - 100);
     select(*window, bot);
     EXPECT_FALSE(enabled(*window, AskId)) << "asked 100 seconds ago";
     // Greyed, it says when it comes back.
@@ -196,7 +196,7 @@ TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) 
     EXPECT_EQ(control(*window, AskId)->toolTip(), QString::fromLatin1(Requests::kAskTip));
 
     click(*window, AskId);
-    EXPECT_EQ(bot.askedAt, clock);
+    EXPECT_EQ(bot.askedAt(), clock);
     EXPECT_FALSE(enabled(*window, AskId)) << "asked just now";
     EXPECT_EQ(control(*window, AskId)->toolTip(),
               QStringLiteral("Asked; select the bot anew to ask it again"));
@@ -210,7 +210,7 @@ TEST_F(RequestsTest, ABotCanBeAskedByHandOnceIn120SecondsAndAfterANewSelection) 
 // A sweep puts the bots in order; that is no new selection, and "&Ask" must not come back by itself.
 TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) {
     const auto window = startWindow();
-    auto* tree = control<QTreeView>(*window, 1000);
+    auto* tree = control<QTreeView>(*window, "botTree");
     Bot& zed = offeringBot(*window);
     select(*window, zed);
     click(*window, AskId);
@@ -254,7 +254,7 @@ public:
 TEST_F(RequestsTest, EnterOnAPackGetsItAndNothingElseDoes) {
     test::FakeIrcClient* client = nullptr;
     MainWindowOptions options = windowOptions();
-    options.makeClient = [&client](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
+    options.makeClient = [&client](const Settings&, IrcClient::Log, ClientTimeouts) {
         auto fake = std::make_unique<test::FakeIrcClient>();
         client = fake.get();
         return fake;
@@ -273,7 +273,7 @@ TEST_F(RequestsTest, EnterOnAPackGetsItAndNothingElseDoes) {
 
     enter(window.model().indexOf(packNumbered(bot, 5)));
     EXPECT_EQ(client->commands, std::vector<std::string>{"/pknag Zed|dcc #5 10 180"});
-    enter(window.model().indexOf(*bot.packs[0]));
+    enter(window.model().indexOf(*bot.packs()[0]));
     enter(window.model().indexOf(bot));
     const QModelIndex twelve = window.model().indexOf(packNumbered(bot, 12));
     select(window, twelve);
@@ -326,7 +326,7 @@ TEST_F(RequestsTest, NicksThatAreNoPlainNickAreNotSent) {
         click(*window, AskId);
         select(*window, packNumbered(bot, 5));
         click(*window, GetId);
-        EXPECT_EQ(bot.askedAt, 0) << nick;
+        EXPECT_EQ(bot.askedAt(), 0) << nick;
     }
     EXPECT_EQ(client.received(), 0);
     EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n");

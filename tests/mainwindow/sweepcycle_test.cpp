@@ -36,8 +36,8 @@ using namespace packhound::test;
 
 namespace {
 
-constexpr int JoinId = 1019;
-constexpr int SweepId = 1020;
+constexpr const char* JoinId = "join";
+constexpr const char* SweepId = "sweep";
 
 // A world where the client is connected and on #bots with three bots that never answer.
 const char* const kQuietBots = R"({
@@ -122,7 +122,7 @@ protected:
         return nicks;
     }
     std::vector<std::string> treeOrder() const {
-        const QAbstractItemModel& model = *control<QTreeView>(*window, 1000)->model();
+        const QAbstractItemModel& model = *control<QTreeView>(*window, "botTree")->model();
         std::vector<std::string> nicks;
         for (int i = 0; i < model.rowCount(); ++i)
             nicks.push_back(model.index(i, 0).data().toString().toStdString());
@@ -146,7 +146,7 @@ protected:
         return asks;
     }
     void giveOfferLine(const std::string& nick) {
-        window->session().onChannelText(nick, "#1 1x [1M] file.zip");
+        window->session().catalogue().onChannelText(nick, "#1 1x [1M] file.zip");
     }
     bool shows(int id, StatusPicture picture) const {
         return control<QLabel>(*window, id)->pixmap().toImage() == statusPicture(picture).toImage();
@@ -255,7 +255,6 @@ TEST_F(SweepCycleTest, TimeoutOneEndsListeningOnceOnTheFirstTickPastAMinute) {
     EXPECT_EQ(began, clock);
     tick(9);
     giveOfferLine("B|dcc");
-    window->host().setLastActivity(clock);
     clock = began + 58;
     tick();
     EXPECT_FALSE(cycle().timedOut()) << "exactly 60 seconds";
@@ -337,12 +336,16 @@ TEST_F(SweepCycleTest, BusyWhileOfferTextChangedWithinFiveSecondsAndConnected) {
         SCOPED_TRACE(testing::Message() << c.secondsAgo << " seconds ago, connected " << c.connected);
         await(sim->control->SetConnected(c.connected));
         tick();
-        window->host().setLastActivity(clock + 2 - c.secondsAgo);
+        // Offer text changed that many seconds before the next tick.
+        const std::int64_t now = clock;
+        clock = now + 2 - c.secondsAgo;
+        giveOfferLine("A|dcc");
+        clock = now;
         tick();
         EXPECT_EQ(cycle().busy(), c.busy);
         EXPECT_EQ(window->windowTitle(),
                   c.busy ? QStringLiteral("Packhound - Working") : QStringLiteral("Packhound"));
-        const auto* animation = control<BusyIndicator>(*window, 1001);
+        const auto* animation = control<BusyIndicator>(*window, "busyAnimation");
         EXPECT_EQ(animation->isPlaying(), c.busy);
         if (!c.busy) {
             EXPECT_EQ(animation->frame(), 0) << "stopped on its first frame";
@@ -438,7 +441,7 @@ public:
         const int before = window->cycle().tickCount();
         runningInside = window->cycle().isRunning();
         window->tick();
-        QTest::mouseClick(findControl<QPushButton>(window, SweepId), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(SweepId)), Qt::LeftButton);
         window->tick();
         ticksInside = window->cycle().tickCount() - before;
         walkingInside = window->catalogue().isWalking();
@@ -506,7 +509,7 @@ TEST_F(SweepCycleTest, AListeningPeriodAsTheClientSeesIt) {
         ASSERT_TRUE(waitUntil(
             [&] {
                 for (const auto& [nick, bot] : window->catalogue().bots()) {
-                    if (bot->askedAt != 0 && bot->packs.size() < lines.at(nick))
+                    if (bot->askedAt() != 0 && bot->packs().size() < lines.at(nick))
                         return false;
                 }
                 return true;
@@ -517,9 +520,9 @@ TEST_F(SweepCycleTest, AListeningPeriodAsTheClientSeesIt) {
     tick();
 
     EXPECT_EQ(treeOrder(), (std::vector<std::string>{"Far|dcc", "Greeter-dcc", "Zed|dcc"}));
-    EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs.size(), 3u);
-    EXPECT_EQ(window->catalogue().find("Far|dcc")->packs.size(), 1u);
-    EXPECT_EQ(window->catalogue().find("Greeter-dcc")->packs.size(), 1u);
+    EXPECT_EQ(window->catalogue().find("Zed|dcc")->packs().size(), 3u);
+    EXPECT_EQ(window->catalogue().find("Far|dcc")->packs().size(), 1u);
+    EXPECT_EQ(window->catalogue().find("Greeter-dcc")->packs().size(), 1u);
 
     QFile log(simLogFile());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -51,9 +51,6 @@ protected:
         return window;
     }
 
-    template <class Control = QWidget> static Control* control(const MainWindow& window, int id) {
-        return findControl<Control>(&window, id);
-    }
     /// The window's control of that object name.
     template <class Control = QWidget> static Control* control(const MainWindow& window, const char* name) {
         return window.findChild<Control*>(QString::fromLatin1(name));

@@ -22,7 +22,6 @@
 // to its catalogue. Requests answer the item's name with a NUL, or no data for the item "none".
 
 #include "catalogue/catalogue.h"
-#include "catalogue/catalogueevents.h"
 #include "catalogue/cataloguewalk.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/headlesshost.h"
@@ -69,7 +68,9 @@ void say(const std::string& line) {
 
 class PeerSink final : public ClientEventSink {
 public:
-    PeerSink(std::string service, int handlerMs) : m_service(std::move(service)), m_handlerMs(handlerMs) {}
+    PeerSink(std::string service, int handlerMs) : m_service(std::move(service)), m_handlerMs(handlerMs) {
+        events.subscribe(catalogue);
+    }
 
     bool isAccepting() override { return true; }
     void onConnect() override {}
@@ -78,7 +79,7 @@ public:
         ++received;
         say("poke " + hex(topic) + ' ' + hex(item) + ' ' +
             hex(data == nullptr ? "" : std::string_view(data, length)));
-        dispatchClientEvent(events, makeClientEvent(topic, item, data, length));
+        events.dispatch(makeClientEvent(topic, item, data, length));
         if (m_handlerMs > 0)
             QThread::msleep(static_cast<unsigned long>(m_handlerMs));
         return 1;
@@ -95,7 +96,7 @@ public:
 
     HeadlessHost host;
     Catalogue catalogue{host};
-    CatalogueEvents events{catalogue, host};
+    ClientEventDispatcher events{[this](std::string_view text) { host.appendLog(text); }};
     int received = 0;
     int maxDepth = 0;
 

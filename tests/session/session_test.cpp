@@ -19,9 +19,7 @@ using SessionTest = SessionFixture;
 // The whole road without a widget: the client's status reaches the view, the join list is joined,
 // the sweeps take the bot nicks, the walk asks them, and the client's events change the catalogue.
 TEST_P(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
-    EXPECT_FALSE(session.isAccepting()) << "pokes wait for the start";
     start();
-    EXPECT_TRUE(session.isAccepting());
 
     tick();
     EXPECT_EQ(status, (std::vector<std::pair<bool, bool>>{{true, true}}));
@@ -40,13 +38,17 @@ TEST_P(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
     EXPECT_EQ(asked, 2);
 
     const char line[] = "#1 5x [1.1M] a.zip";
-    EXPECT_EQ(session.onPoke("IRCTEXT", "A|dcc", line, sizeof line), 1);
-    ASSERT_EQ(session.catalogue().find("A|dcc")->packs.size(), 1u);
-    EXPECT_EQ(session.onPoke("IRCQUIT", "B|dcc", nullptr, 0), 1);
-    EXPECT_EQ(session.onPoke("IRCJOIN", "C|dcc", "#bots", 5), 1);
+    // The client's events through the dispatcher the service hands its pokes to.
+    const auto poke = [this](std::string_view topic, std::string_view item, const char* data, std::size_t length) {
+        return session.events().dispatch(makeClientEvent(topic, item, data, length));
+    };
+    EXPECT_EQ(poke("IRCTEXT", "A|dcc", line, sizeof line), 1);
+    ASSERT_EQ(session.catalogue().find("A|dcc")->packs().size(), 1u);
+    EXPECT_EQ(poke("IRCQUIT", "B|dcc", nullptr, 0), 1);
+    EXPECT_EQ(poke("IRCJOIN", "C|dcc", "#bots", 5), 1);
     EXPECT_EQ(botNicks(), (std::vector<std::string>{"A|dcc", "C|dcc"}));
-    EXPECT_EQ(session.onPoke("FILEFAIL", "A|dcc", nullptr, 0), 1);
-    EXPECT_EQ(session.onPoke("FILEDONE", "C|dcc", nullptr, 0), 1);
+    EXPECT_EQ(poke("FILEFAIL", "A|dcc", nullptr, 0), 1);
+    EXPECT_EQ(poke("FILEDONE", "C|dcc", nullptr, 0), 1);
     EXPECT_EQ(arrived, std::vector<std::string>{"C|dcc"});
 
     client->connected = false;

@@ -9,7 +9,6 @@
 #include "session/session.h"
 #include "settings/settings.h"
 #include "tests/support/fakeircclient.h"
-#include "tests/support/scriptedprompter.h"
 #include "tests/support/signalwaiter.h"
 
 #include <QTemporaryDir>
@@ -42,8 +41,8 @@ protected:
                           [this](bool present, bool connected) { status.emplace_back(present, connected); }},
                          [this] { ++asked; },
                          [this](std::string_view nick) { arrived.emplace_back(nick); }};
-        session.start(settings, host, prompter, std::move(view), ClientTimeouts(),
-                      [this](const Settings&, MircClient::Log, Prompter&, ClientTimeouts) {
+        session.start(settings, host, std::move(view), [this] { return clock; }, ClientTimeouts(),
+                      [this](const Settings&, IrcClient::Log, ClientTimeouts) {
                           auto fake = std::make_unique<FakeIrcClient>(answersLater());
                           client = fake.get();
                           client->channels = {{"#bots", {"Op", "B|dcc", "A|dcc", "someone"}}};
@@ -75,8 +74,7 @@ protected:
     QTemporaryDir dir;
     Settings settings{dir.filePath(QStringLiteral("Packhound.conf"))};
     std::int64_t clock = 1000;
-    HeadlessHost host{[this] { return clock; }};
-    ScriptedPrompter prompter;
+    HeadlessHost host;
     Session session;
     FakeIrcClient* client = nullptr;
     bool busy = false;

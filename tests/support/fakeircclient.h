@@ -33,25 +33,22 @@ public:
     void poll() override {
         // The answer is what the client was when asked, even when it arrives later.
         answer([this, isPresent = present, isConnected = present && connected] {
-            setClientPresent(isPresent ? 1 : 0);
-            setConnected(isConnected ? 1 : 0);
+            setClientPresent(isPresent);
+            setConnected(isConnected);
             notifyStatus();
         });
     }
-    bool join(std::string_view channel) override { return command("/join " + std::string(channel)); }
-    bool part(std::string_view channel) override { return command("/part " + std::string(channel)); }
+    void join(std::string_view channel) override { command("/join " + std::string(channel)); }
+    void part(std::string_view channel) override { command("/part " + std::string(channel)); }
     void listChannelUsers(std::function<void(ChannelUsers)> done) override {
         answer([done = std::move(done), users = present ? channels : ChannelUsers()] { done(users); });
     }
-    bool command(std::string_view line) override {
-        commands.emplace_back(line);
-        return true;
+    void command(std::string_view line) override { commands.emplace_back(line); }
+    void message(std::string_view target, std::string_view text) override {
+        command("/msg " + std::string(target) + " " + std::string(text));
     }
-    bool message(std::string_view target, std::string_view text) override {
-        return command("/msg " + std::string(target) + " " + std::string(text));
-    }
-    bool ctcp(std::string_view target, std::string_view text) override {
-        return command("/ctcp " + std::string(target) + " " + std::string(text));
+    void ctcp(std::string_view target, std::string_view text) override {
+        command("/ctcp " + std::string(target) + " " + std::string(text));
     }
     bool isIdle() const override { return m_pending == 0; }
     void whenIdle(std::function<void()> then) override {

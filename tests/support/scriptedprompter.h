@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlink/prompter.h"
+#include "widgets/prompter.h"
 
 #include <deque>
 #include <string>
