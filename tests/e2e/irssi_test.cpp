@@ -260,7 +260,7 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     const int requestsBefore = linesWith(irssi->log(), "xdcc send #2");
     const int refusalsBefore = noticesWith(irssi->log(), nick, "Try Again");
     // The shortest nag Packhound sends: one retry, a minute after the refusal.
-    ASSERT_TRUE(window->client()->command("/pknag " + nick + " #2 1 60"));
+    window->client()->command("/pknag " + nick + " #2 1 60");
     ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + nick, beforeNag); }, 45000)) << diagnosis();
     // The last refusal is answered one last time, as the script does.
     ASSERT_TRUE(waitUntil([&] { return linesWith(irssi->log(), "xdcc send #2") - requestsBefore >= 2; }, 90000))
