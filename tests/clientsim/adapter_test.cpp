@@ -340,13 +340,13 @@ protected:
     static constexpr int kPatientMs = 15000;
 
     MircClient& adapterWith(ClientTimeouts timeouts) {
-        stalling = std::make_unique<MircClient>(
+        made = std::make_unique<MircClient>(
             settings, [this](std::string_view line) { stalledLog += line; }, timeouts);
-        return *stalling;
+        return *made;
     }
 
     std::string stalledLog;
-    std::unique_ptr<MircClient> stalling;
+    std::unique_ptr<MircClient> made;
 };
 
 // A command that comes back unsent after the client answered again goes out then, not into a
