@@ -2,11 +2,36 @@
 
 #include "clientshell/quitonsignals.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/qtprompter.h"
 #include "resources/pictures.h"
+#include "session/session.h"
+
+#include <QGuiApplication>
+
+#include <iostream>
+#include <string_view>
 
 namespace packhound {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { describe(); }
+namespace {
+
+void sayAlreadyRunning() {
+    constexpr std::string_view text = "Packhound already runs in this session.";
+    std::cerr << "packhound: " << text << '\n';
+    // Started from the desktop's menu, its standard error is read by nobody. A platform that shows
+    // nothing to anyone (offscreen, minimal) gets no box, which nobody could close.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QtPrompter prompter;
+        prompter.messageBox(text, "Packhound", Prompter::Icon::Information, Prompter::Buttons::Ok);
+    }
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    describe();
+}
 
 void Application::describe() {
     setApplicationName(QStringLiteral("Packhound"));
@@ -17,24 +42,35 @@ void Application::describe() {
 
 int Application::run(const QString& catalogueStore) {
     // A logout or Ctrl+C ends Packhound as "E&xit" would, keeping the catalogue, without a question.
-    // Taken from the start, as the window is on the bus as soon as it exists; acted on in the loop.
-    MainWindow* ending = nullptr;
-    shell::onEndSignals(*this, [&ending] {
-        if (ending != nullptr)
-            ending->endWithoutAsking();
-        else
-            QCoreApplication::quit();
+    // Taken from the start, as the window is on the bus as soon as it exists. The signal may come
+    // while a dialog runs its own loop inside the window's, even inside the session's work: that
+    // work is left to unwind first, and the exit happens here, once, with nothing left on the stack.
+    MainWindow* window = nullptr;
+    bool signalled = false;
+    shell::onEndSignals(*this, [&window, &signalled] {
+        signalled = true;
+        if (window != nullptr)
+            window->interrupt();
     });
     MainWindowOptions options;
     options.catalogueStore = catalogueStore;
-    MainWindow window(options);
-    ending = &window;
     // The store's company key, so that the settings live under Vexal/Packhound.
     setOrganizationName(QStringLiteral("Vexal"));
     setWindowIcon(appIcon());
-    window.start();
-    window.exec();
-    ending = nullptr;
+    MainWindow shown(options);
+    window = &shown;
+    // Two would take the client's events in turn and keep their catalogues over each other's. The
+    // window has only published its service yet: nothing is read, nothing will be written.
+    if (shown.session().isServiceTaken()) {
+        sayAlreadyRunning();
+        return 1;
+    }
+    shown.start();
+    if (!signalled)
+        shown.exec();
+    window = nullptr;
+    if (signalled)
+        shown.endWithoutAsking();
     return 0;
 }
 

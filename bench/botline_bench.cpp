@@ -87,4 +87,3 @@ BENCHMARK(BM_ParseAndPrint);
 
 } // namespace
 
-BENCHMARK_MAIN();

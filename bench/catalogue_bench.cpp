@@ -7,7 +7,6 @@
 #include "catalogue/intake.h"
 #include "cataloguemodel/cataloguemodel.h"
 
-#include <QApplication>
 #include <QTreeView>
 
 #include <algorithm>
@@ -196,13 +195,3 @@ BENCHMARK(BM_ClearModelAndView)
     ->Complexity();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

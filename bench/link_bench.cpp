@@ -2,6 +2,7 @@
 // plain QtDBus method calls between the same two processes, which are the floor. Each batch runs
 // in the peer; the time is the wall time of the batch as this process sees it.
 
+#include "bench/benchmain.h"
 #include "bench/pingobject.h"
 #include "clientlink/clienteventsink.h"
 #include "clientlink/eventserver.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
 
 using namespace packhound;
 
@@ -45,7 +47,7 @@ struct Setup {
     }
 };
 
-// Made in main, so that the event server stops while the application still exists.
+// Made after the application and gone before it, so that the event server stops while it exists.
 std::unique_ptr<Setup> g_setup;
 
 Setup& setup() { return *g_setup; }
@@ -119,20 +121,12 @@ void burstOfTenThousand(benchmark::State& state) {
 }
 BENCHMARK(burstOfTenThousand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+// The peer and the event server live from the application's start to its end.
+std::string startSetup() {
     g_setup = std::make_unique<Setup>();
-    if (!setup().peer.isReady()) {
-        std::fputs("link_bench: the peer program did not start; run it under a session bus\n", stderr);
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_setup.reset();
-    return 0;
+    return setup().peer.isReady() ? std::string()
+                                  : "the peer program did not start; run it under a session bus";
 }
+const bench::AroundRuns g_aroundRuns{startSetup, [] { g_setup.reset(); }};
+
+} // namespace

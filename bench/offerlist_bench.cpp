@@ -15,7 +15,6 @@
 #include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/find.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -150,13 +149,3 @@ void BM_FindPressMatchingNothing(benchmark::State& state) {
 BENCHMARK(BM_FindPressMatchingNothing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,6 +3,7 @@
 // that should fire every few milliseconds records how late each of its turns came; the latest is
 // the longest turn of the loop, the time for which the window did not answer the user.
 
+#include "bench/benchmain.h"
 #include "catalogue/catalogue.h"
 #include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/mainwindow.h"
@@ -10,7 +11,7 @@
 #include "tests/support/fakeircclient.h"
 #include "tests/support/scriptedprompter.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
 
 using namespace packhound;
 
@@ -96,22 +98,12 @@ void floodOfTenThousandPokes(benchmark::State& state) {
 }
 BENCHMARK(floodOfTenThousandPokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+// The window and the peer live from the application's start to its end.
+std::string startSetup() {
     g_setup = std::make_unique<Setup>();
-    if (!g_setup->peer.isReady()) {
-        g_setup.reset();
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_setup.reset();
-    return 0;
+    return g_setup->peer.isReady() ? std::string()
+                                   : "the peer program did not start; run it under a session bus";
 }
+const bench::AroundRuns g_aroundRuns{startSetup, [] { g_setup.reset(); }};
+
+} // namespace

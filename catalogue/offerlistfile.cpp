@@ -6,6 +6,8 @@
 #include "catalogue/intake.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -18,10 +20,13 @@ namespace {
 constexpr std::string_view kEol = "\r\n";
 constexpr std::string_view kUnmarked = "UNKNOWN";
 
-// Reads one line into `line`; false when the stream had nothing left. A longer line keeps its first
-// kMaxOfferListLine bytes and the rest is skipped up to its LF, so that the records after it stay
-// in step; memory stays bounded whatever the file holds.
-bool readLine(std::streambuf& in, std::string& line) {
+enum class Read { Nothing, Line, Overlong };
+
+// Reads one line into `line`; Nothing when the stream had nothing left. A longer line keeps its
+// first kMaxOfferListLine bytes and the rest is skipped up to its LF, so that the records after it
+// stay in step; memory stays bounded whatever the file holds, and a line that runs on past
+// kMaxOfferListLineSpan is given up on.
+Read readLine(std::streambuf& in, std::string& line) {
     line.clear();
     std::size_t length = 0;
     int previous = std::char_traits<char>::eof();
@@ -31,6 +36,8 @@ bool readLine(std::streambuf& in, std::string& line) {
         any = true;
         if (c == '\n')
             break;
+        if (length == kMaxOfferListLineSpan)
+            return Read::Overlong;
         if (line.size() <= kMaxOfferListLine)
             line.push_back(static_cast<char>(c));
         ++length;
@@ -44,7 +51,39 @@ bool readLine(std::streambuf& in, std::string& line) {
     // A line is text: like the data of a poke, it ends at its first NUL.
     if (const auto nul = line.find('\0'); nul != std::string::npos)
         line.resize(nul);
-    return any;
+    return any ? Read::Line : Read::Nothing;
+}
+
+// Whether every line from here to the end ends within kMaxOfferListLineSpan bytes. Looks for line
+// ends a block at a time, many times faster than reading the lines.
+bool linesEndInTime(std::streambuf& in) {
+    std::array<char, 64 * 1024> block;
+    std::size_t run = 0;
+    for (std::streamsize got;
+         (got = in.sgetn(block.data(), static_cast<std::streamsize>(block.size()))) > 0;) {
+        const char* at = block.data();
+        const char* const end = at + got;
+        while (const auto* lf =
+                   static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) {
+            if (run + static_cast<std::size_t>(lf - at) > kMaxOfferListLineSpan)
+                return false;
+            run = 0;
+            at = lf + 1;
+        }
+        run += static_cast<std::size_t>(end - at);
+        if (run > kMaxOfferListLineSpan)
+            return false;
+    }
+    return true;
+}
+
+// Whether the stream holds more than any offer list; false when its size cannot be told.
+bool isTooLarge(std::istream& in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.clear();
+    in.seekg(0);
+    return size > 0 && static_cast<std::uintmax_t>(size) > kMaxOfferListFileBytes;
 }
 
 // A kept line holds no control bytes; bytes above 127 are names beyond ASCII.
@@ -102,20 +141,30 @@ bool openOfferListFile(const std::string& path, std::ifstream& in) {
 
 bool isOfferList(std::istream& in) {
     std::streambuf* buffer = in.rdbuf();
-    if (buffer == nullptr)
+    if (buffer == nullptr || isTooLarge(in))
         return false;
     bool empty = true;
     bool found = false;
+    bool overlong = false;
     std::string name, other;
-    while (!found && readLine(*buffer, name)) {
+    const auto next = [&](std::string& line) {
+        const Read read = readLine(*buffer, line);
+        overlong = overlong || read == Read::Overlong;
+        return read == Read::Line;
+    };
+    while (!found && !overlong && next(name)) {
         empty = false;
         found = isClientEventName(name);
-        readLine(*buffer, other);
-        readLine(*buffer, other);
+        next(other);
+        next(other);
     }
+    // The rest would only be read at the load; a line that never ends there is found now, while
+    // the catalogue is still whole.
+    if (found && !overlong)
+        overlong = !linesEndInTime(*buffer);
     in.clear();
     in.seekg(0);
-    return found || empty;
+    return !overlong && (found || empty);
 }
 
 std::string notAnOfferListMessage(std::string_view path) {
@@ -129,9 +178,10 @@ void readOfferList(std::istream& in, ClientEventDispatcher& events, Catalogue& c
         return;
     const BulkChange bulk(catalogue);
     std::string name, nick, text;
-    while (readLine(*buffer, name)) {
-        readLine(*buffer, nick);
-        readLine(*buffer, text);
+    while (readLine(*buffer, name) == Read::Line) {
+        const Read nickRead = readLine(*buffer, nick);
+        if (nickRead == Read::Overlong || readLine(*buffer, text) == Read::Overlong)
+            break;
         const ClientEvent event = makeClientEvent(name, nick, text.data(), text.size());
         // Classifying a saved pack's line afresh would turn notes, headers and summaries into packs
         // 1 to 3 and put the number in front of a pack's text once more at every load.

@@ -18,11 +18,18 @@ constexpr std::array<std::string_view, 5> kEventsFormat = {
 };
 
 // The nag aliases keep a bot's pack, retries and delay in client variables named after the bot.
-constexpr std::array<std::string_view, 15> kAliases = {
+// A new nag of a bot replaces the one before; a nag without retries is only the plain request, for
+// retries that start at 0 or below would be counted down past 0 and never run out.
+constexpr std::array<std::string_view, 20> kAliases = {
     "/pknag {",
-    " /set % $+ [ $$1 ] $+ _pack $$2",
-    " /set % $+ [ $$1 ] $+ _ttl $$3",
-    " /set % $+ [ $$1 ] $+ _tm $$4",
+    " /unset % $+ [ $$1 ] $+ _pack",
+    " /unset % $+ [ $$1 ] $+ _ttl",
+    " /unset % $+ [ $$1 ] $+ _tm",
+    " if ($$3 > 0) {",
+    "  /set % $+ [ $$1 ] $+ _pack $$2",
+    "  /set % $+ [ $$1 ] $+ _ttl $$3",
+    "  /set % $+ [ $$1 ] $+ _tm $$4",
+    " }",
     " /pkrenag $$1 $$2",
     "}",
     "/pkrenag {",
@@ -40,13 +47,13 @@ constexpr std::array<std::string_view, 15> kAliases = {
 // nagged it re-requests after the delay and counts the retries down, reporting when they run out.
 // The client runs only the first handler of a file that matches a line, so this one stands before
 // the catch-alls and forwards the line itself; it is written once for messages and once for
-// notices, since real bots refuse by notice.
+// notices, since real bots refuse by notice. Retries that are not whole still run out.
 constexpr std::array<std::string_view, 10> kNagBody = {
     " /dde PakHnd IRCTEXT $nick $1-",
     " if ([ % $+ [ $nick ] $+ _ttl ] != $null) {",
     "  /timer 1 [ % $+ [ $nick ] $+ _tm ]  /pkrenag $nick [ % $+ [ $nick ] $+ _pack ]",
     "  /dec % $+ [ $nick ] $+ _ttl",
-    "  if ([ % $+ [ $nick ] $+ _ttl ] == 0) {",
+    "  if ([ % $+ [ $nick ] $+ _ttl ] <= 0) {",
     "\t  /unset % $+ [ $nick ] $+ _ttl",
     "      /dde PakHnd NAGTTL $nick",
     "  }",

@@ -1,9 +1,6 @@
 #include "clientlink/ddelink.h"
 
 #include "dde/ddeconstants.h"
-#include "dde/ddeexchange.h"
-
-#include <algorithm>
 
 namespace packhound {
 
@@ -18,31 +15,18 @@ DdeLink::~DdeLink() {
         m_instance->withdrawAll();
 }
 
-int DdeLink::poke(std::string_view service, std::string_view topic, std::string_view item,
-                  std::string_view data, int timeoutMs) {
-    if (!m_instance) {
-        m_lastError = dde::Error::NoConversation;
-        return 0;
-    }
-    const DdeExchange exchange = pokeOnce(*m_instance, service, topic, item, data, timeoutMs);
-    m_lastError = exchange.error;
-    return exchange.ok() ? 1 : 0;
+DdeExchange DdeLink::poke(std::string_view service, std::string_view topic, std::string_view item,
+                          std::string_view data, int timeoutMs) {
+    if (!m_instance)
+        return DdeExchange{std::nullopt, dde::Error::NoConversation, false, false};
+    return pokeOnce(*m_instance, service, topic, item, data, timeoutMs);
 }
 
-std::size_t DdeLink::request(std::string_view service, std::string_view topic, std::string_view item,
-                             std::span<char> buffer, int timeoutMs) {
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    if (!m_instance) {
-        m_lastError = dde::Error::NoConversation;
-        return 0;
-    }
-    const DdeExchange exchange = requestOnce(*m_instance, service, topic, item, timeoutMs);
-    m_lastError = exchange.error;
-    if (!exchange.answer)
-        return 0;
-    const auto size = static_cast<std::size_t>(exchange.answer->size());
-    std::copy_n(exchange.answer->constData(), std::min(size, buffer.size()), buffer.begin());
-    return size;
+DdeExchange DdeLink::request(std::string_view service, std::string_view topic, std::string_view item,
+                             int timeoutMs) {
+    if (!m_instance)
+        return DdeExchange{std::nullopt, dde::Error::NoConversation, false, false};
+    return requestOnce(*m_instance, service, topic, item, timeoutMs);
 }
 
 } // namespace packhound

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "dde/ddeexchange.h"
 #include "dde/ddeinstance.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string_view>
 
 namespace packhound {
 
-/// A DDE link: one instance serving a callback, and client transactions in one conversation each,
-/// with the error code of the last one. The event server owns the program's link.
+/// A DDE link: one instance serving a callback, and client transactions in one conversation each.
+/// The event server owns the program's link.
 class DdeLink {
 public:
     static constexpr int kPokeTimeoutMs = 5000;
@@ -30,19 +29,15 @@ public:
     DdeInstance* ddeInstance() const { return m_instance.get(); }
 
     /// Pokes data (ANSI text with its NUL) to the item of (service, topic) in one conversation.
-    /// Returns 1 on success, 0 on failure; lastError() tells why.
-    int poke(std::string_view service, std::string_view topic, std::string_view item, std::string_view data,
-             int timeoutMs = kPokeTimeoutMs);
-    /// Requests the item of (service, topic) in one conversation. The buffer is zero-filled, then
-    /// gets at most its size of the answer; returns the answer's full size, 0 when there is none.
-    std::size_t request(std::string_view service, std::string_view topic, std::string_view item,
-                        std::span<char> buffer, int timeoutMs = kRequestTimeoutMs);
-    /// The error code of the last transaction, 0 after success.
-    std::uint32_t lastError() const { return m_lastError; }
+    DdeExchange poke(std::string_view service, std::string_view topic, std::string_view item,
+                     std::string_view data, int timeoutMs = kPokeTimeoutMs);
+    /// Requests the item of (service, topic) in one conversation; the answer, when there is one,
+    /// comes whole.
+    DdeExchange request(std::string_view service, std::string_view topic, std::string_view item,
+                        int timeoutMs = kRequestTimeoutMs);
 
 private:
     std::unique_ptr<DdeInstance> m_instance;
-    std::uint32_t m_lastError = 0;
 };
 
 } // namespace packhound

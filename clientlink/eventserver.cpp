@@ -22,7 +22,7 @@ EventServer::EventServer(ClientEventSink* sink)
     : m_sink(sink), m_link([this](const DdeTransaction& transaction) { return serve(transaction); },
                            DdeInstance::Option::RefuseSelfConversations) {
     if (m_link.ddeInstance() != nullptr && m_sink != nullptr)
-        m_link.ddeInstance()->publish(m_sink->serviceName());
+        m_published = m_link.ddeInstance()->publish(m_sink->serviceName());
 }
 
 DdeResult EventServer::serve(const DdeTransaction& transaction) {

@@ -17,6 +17,9 @@ public:
     EventServer& operator=(const EventServer&) = delete;
 
     ClientEventSink* sink() const { return m_sink; }
+    /// Whether the link is on the bus but the sink's service belongs to another program: the name
+    /// was not ours to take.
+    bool isServiceTaken() const { return m_link.isOpen() && !m_published; }
     /// The link the service is published on; its client transactions go from the same instance.
     DdeLink& link() { return m_link; }
 
@@ -25,6 +28,7 @@ private:
 
     ClientEventSink* m_sink;
     DdeLink m_link;
+    bool m_published = false;
 };
 
 } // namespace packhound

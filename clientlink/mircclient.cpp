@@ -2,6 +2,7 @@
 
 #include "catalogue/wordlist.h"
 #include "clientlink/clientscript.h"
+#include "clientlink/replacefile.h"
 #include "dde/ddeconstants.h"
 #include "dde/ddeexchange.h"
 #include "dde/ddeinstance.h"
@@ -15,8 +16,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace packhound {
@@ -51,27 +52,6 @@ bool isAbsoluteClientPath(std::string_view path) {
         return true;
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
-
-// Writes the text into a new file beside the path and renames it over the path. The rename
-// replaces whatever stands there, a planted link included, instead of writing through it; and the
-// client never reads a half-written script.
-bool replaceFile(const QString& path, const std::string& text) {
-    const QFileInfo target(path);
-    QTemporaryFile file(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
-        return false;
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
-                            QFile::encodeName(path).toStdString(), error);
-    if (error)
-        return false;
-    file.setAutoRemove(false);
-    return true;
 }
 
 // The answer as text: up to its first NUL and at most capacity - 1 bytes; empty on failure.

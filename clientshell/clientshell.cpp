@@ -1,5 +1,6 @@
 #include "clientshell/clientshell.h"
 
+#include "clientshell/commandrules.h"
 #include "clientshell/eventoutbox.h"
 #include "clientshell/trafficlog.h"
 #include "dde/ddeconstants.h"
@@ -63,7 +64,9 @@ DdeResult ClientShell::serve(const DdeTransaction& transaction) {
     if (m_busy)
         return {0, std::nullopt, true};
     const QString topic = QString::fromLatin1(transaction.topic);
-    if (const auto stall = m_stalls.find(topic.toUpper()); stall != m_stalls.end()) {
+    // A stalled client still takes conversations; it is slow to act on what comes in them.
+    const auto stall = transaction.type == DdeTransactionType::Connect ? m_stalls.end() : m_stalls.find(topic.toUpper());
+    if (stall != m_stalls.end()) {
         const int ms = stall.value();
         m_stalls.erase(stall);
         QThread::msleep(static_cast<unsigned long>(ms));
@@ -78,8 +81,9 @@ DdeResult ClientShell::serve(const DdeTransaction& transaction) {
         if (!same(topic, QStringLiteral("COMMAND")))
             return {dde::kNotProcessed, std::nullopt};
         const qsizetype end = transaction.data.indexOf('\0');
-        execute(QString::fromLatin1(end < 0 ? transaction.data : transaction.data.left(end)));
-        return {dde::kFlagAck, std::nullopt};
+        const bool taken =
+            execute(QString::fromLatin1(end < 0 ? transaction.data : transaction.data.left(end)));
+        return {taken ? dde::kFlagAck : dde::kNotProcessed, std::nullopt};
     }
     case DdeTransactionType::Request: {
         m_log.write(QStringLiteral("? ") + topic + QLatin1Char(' ') + QString::fromLatin1(transaction.item));
@@ -94,17 +98,27 @@ DdeResult ClientShell::serve(const DdeTransaction& transaction) {
     return {};
 }
 
-void ClientShell::execute(const QString& line) {
+bool ClientShell::execute(const QString& line) {
     m_commands.append(line);
     m_log.write(QStringLiteral("< ") + line);
+    if (line.size() > kMaxCommandBytes) {
+        note(QStringLiteral("* refused: the line is longer than %1 bytes").arg(kMaxCommandBytes));
+        return false;
+    }
+    m_refused = false;
     m_script.run(line);
+    return !m_refused;
 }
 
 void ClientShell::clientCommand(const QString& name, const QStringList& args) {
     if (name == QLatin1StringView("join") || name == QLatin1StringView("part") ||
-        name == QLatin1StringView("msg") || name == QLatin1StringView("ctcp"))
+        name == QLatin1StringView("msg") || name == QLatin1StringView("ctcp")) {
+        if (const std::optional<QString> why = refusalOf(name, args)) {
+            m_refused = true;
+            return note(QStringLiteral("* /%1 %2: refused: %3").arg(name, args.value(0), *why));
+        }
         ircCommand(name, args);
-    else if (name == QLatin1StringView("load") || name == QLatin1StringView("unload"))
+    } else if (name == QLatin1StringView("load") || name == QLatin1StringView("unload"))
         load(args, name == QLatin1StringView("unload"));
     else if (name == QLatin1StringView("titlebar"))
         m_title = args.join(QLatin1Char(' '));

@@ -52,8 +52,9 @@ public:
     const QString& title() const { return m_title; }
     bool scriptLoaded() const { return m_script.hasHandlers(); }
 
-    /// Runs one command line as if it had been poked on "COMMAND".
-    void execute(const QString& line);
+    /// Runs one command line as if it had been poked on "COMMAND"; false when it, or an IRC
+    /// command it led to, was refused.
+    bool execute(const QString& line);
 
     /// Withdraws the service from the bus, and publishes it again.
     void vanish();
@@ -93,6 +94,7 @@ private:
     QStringList m_commands;
     QString m_title;
     bool m_busy = false;
+    bool m_refused = false;
     QHash<QString, int> m_stalls;
 };
 

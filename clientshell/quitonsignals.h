@@ -10,7 +10,8 @@ namespace packhound::shell {
 /// removed and the IRC connection says goodbye.
 void quitOnSignals(QCoreApplication& app);
 
-/// SIGTERM and SIGINT run `end` on the application's thread instead, between two events.
+/// The first SIGTERM or SIGINT runs `end` once, on the application's thread, between two events of
+/// whichever event loop runs then. A later one ends the process straight away.
 void onEndSignals(QCoreApplication& app, std::function<void()> end);
 
 } // namespace packhound::shell

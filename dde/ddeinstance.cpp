@@ -8,10 +8,9 @@
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>
 #include <QList>
-#include <QVariant>
-
 #include <QMutex>
 #include <QMutexLocker>
+#include <QVariant>
 
 #include <atomic>
 #include <unordered_map>
@@ -97,13 +96,11 @@ bool DdeInstance::open(std::uint32_t id) {
         QDBusConnection::disconnectFromBus(m_connectionName);
         return false;
     }
-    m_server = new DdeServerObject(*this, m_connection, m_options.testFlag(Option::RefuseSelfConversations));
+    m_server = new DdeServerObject(*this, m_connection, m_generation,
+                                   m_options.testFlag(Option::RefuseSelfConversations));
     new DdeServerAdaptor(m_server);
-    m_helper.setObjectName(QStringLiteral("dde-server-%1").arg(id));
-    m_server->moveToThread(&m_helper);
-    // Deleted on its own thread, where the adaptor expects the object's signals to come from.
-    QObject::connect(&m_helper, &QThread::finished, m_server, &QObject::deleteLater);
-    m_helper.start();
+    // The bus interface object is a child of the connection, so its thread is the connection's.
+    m_server->moveToThread(m_connection.interface()->thread());
     m_connection.registerObject(dde::kObjectPath, m_server, QDBusConnection::ExportAdaptors);
     return true;
 }
@@ -111,8 +108,9 @@ bool DdeInstance::open(std::uint32_t id) {
 void DdeInstance::close() {
     if (m_server != nullptr) {
         m_connection.unregisterObject(dde::kObjectPath);
-        m_helper.quit();
-        m_helper.wait();
+        m_server->detach();
+        // Deleted on its own thread, where a call may still be arriving.
+        m_server->deleteLater();
         m_server = nullptr;
     }
     // Callers still waiting on a call handed to this thread get the bus's "no reply" once the
@@ -129,13 +127,13 @@ void DdeInstance::watch() {
         return;
     }
     republish();
-    // A connection can stall for good without being closed: libdbus stops reading while a message
-    // larger than it will hold (63 MiB) waits, and every call then times out. The bus daemon
-    // answers a ping at once; two missed in a row mean the connection is lost.
-    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                       QStringLiteral("Ping"));
+    // A connection can also stall without being closed: libdbus stops reading while it holds more
+    // than 63 MiB of received messages, and resumes only when they are let go on the connection's
+    // thread. The bus daemon answers a ping at once unless a giant message is on its way to us; a
+    // run of missed pings means the connection is lost.
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     m_pinging = true;
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(ping, kWatchTimeoutMs), this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -282,7 +280,19 @@ std::optional<QByteArray> DdeInstance::request(const DdeConversation& conversati
     return answer.value(1).toByteArray();
 }
 
-void DdeInstance::serve(const QDBusMessage& call, const DdeTransaction& transaction) {
+void DdeInstance::handOver(int generation, std::uint64_t token, DdeTransaction transaction) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, token, transaction = std::move(transaction)] {
+            serve(generation, token, transaction);
+        },
+        Qt::QueuedConnection);
+}
+
+void DdeInstance::serve(int generation, std::uint64_t token, const DdeTransaction& transaction) {
+    // The connection that took the call was closed meanwhile: the caller has already been let go.
+    if (generation != m_generation || m_server == nullptr)
+        return;
     DdeResult result;
     const bool reentered = m_callbackDepth > 0;
     if (!reentered && m_callback) {
@@ -290,26 +300,13 @@ void DdeInstance::serve(const QDBusMessage& call, const DdeTransaction& transact
         result = m_callback(transaction);
         --m_callbackDepth;
     }
-    const bool busy = reentered || result.busy;
-    QDBusMessage reply;
-    switch (transaction.type) {
-    case DdeTransactionType::Connect:
-        reply = busy ? call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"))
-                     : call.createReply(result.flags != 0);
-        break;
-    case DdeTransactionType::Poke:
-    case DdeTransactionType::Execute:
-        reply = call.createReply(static_cast<uint>(busy ? dde::kFlagBusy : result.flags));
-        break;
-    case DdeTransactionType::Request:
-        if (busy)
-            reply = call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
-        else
-            reply = call.createReply(
-                QList<QVariant>{result.data.has_value(), result.data.value_or(QByteArray())});
-        break;
-    }
-    m_connection.send(reply);
+    result.busy = reentered || result.busy;
+    // The callback may have closed the instance or opened it again.
+    if (generation != m_generation || m_server == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server, token, result] { server->answer(token, result); },
+        Qt::QueuedConnection);
 }
 
 } // namespace packhound

@@ -31,10 +31,10 @@ class DdeServerObject;
 /// loop, as the Windows library runs one, would let the window's timer tick inside a tick). A
 /// thread that must not wait on a peer hands its transactions to a DdeCallThread.
 /// Calls that reach the instance while a transaction waits on the instance's own thread are
-/// answered "busy" from a helper thread; that is what keeps two programs that call each other at
-/// the same moment from waiting on each other. All other calls are queued to the instance's thread and
-/// served one at a time; a call that reaches the callback while it still runs (a handler that
-/// spins an event loop) is answered "busy" too, so a callback is never re-entered.
+/// answered "busy" on the bus connection's thread; that is what keeps two programs that call each
+/// other at the same moment from waiting on each other. All other calls are queued to the
+/// instance's thread and served one at a time; a call that reaches the callback while it still runs (a
+/// handler that spins an event loop) is answered "busy" too, so a callback is never re-entered.
 class DdeInstance final : public QObject {
 public:
     using Callback = std::function<DdeResult(const DdeTransaction&)>;
@@ -74,15 +74,17 @@ public:
     bool lastTimedOut() const { return m_lastTimedOut; }
 
     /// Whether a client transaction made on the thread is waiting for its answer; read by the
-    /// helper thread to answer "busy" rather than queue a call that the thread could not serve in
+    /// server object to answer "busy" rather than queue a call that the thread could not serve in
     /// time.
     static bool isWaiting(const QThread* thread);
 
     /// How often the connection is checked, how long the bus may take to answer, and how many
     /// answers may go missing before the connection is opened again and the names published anew.
+    /// A message of tens of MiB reaches us in 2 KiB reads, and the answer to a ping waits behind it:
+    /// on a loaded machine that took over 10 s, so only a longer silence counts as a stall.
     static constexpr int kWatchIntervalMs = 5000;
     static constexpr int kWatchTimeoutMs = 5000;
-    static constexpr int kMaxMissedPings = 2;
+    static constexpr int kMaxMissedPings = 6;
 
 private:
     friend class DdeServerObject;
@@ -93,8 +95,11 @@ private:
     void reopen();
     /// Publishes again the names the last connection held.
     void republish();
-    /// Runs on the instance's thread: hands one admitted call to the callback and answers it.
-    void serve(const QDBusMessage& call, const DdeTransaction& transaction);
+    /// Called by the server object on the connection's thread: queues an admitted call for serve.
+    void handOver(int generation, std::uint64_t token, DdeTransaction transaction);
+    /// Runs on the instance's thread: hands one admitted call to the callback and returns the
+    /// answer to the server object that took it.
+    void serve(int generation, std::uint64_t token, const DdeTransaction& transaction);
     QDBusMessage transact(QDBusMessage call, int timeoutMs);
     std::optional<DdeConversation> refuse(std::uint32_t error);
 
@@ -103,7 +108,6 @@ private:
     std::uint32_t m_id = 0;
     QString m_connectionName;
     QDBusConnection m_connection;
-    QThread m_helper;
     DdeServerObject* m_server = nullptr;
     QStringList m_published;
     /// Names published on a connection that was lost, waiting to be published again.

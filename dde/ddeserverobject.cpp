@@ -1,13 +1,18 @@
 #include "dde/ddeserverobject.h"
 
+#include "dde/admission.h"
 #include "dde/ddeconstants.h"
 #include "dde/ddeinstance.h"
 #include "dde/ddename.h"
 
-#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QList>
+#include <QMutexLocker>
 #include <QVariant>
 
 #include <unistd.h>
+#include <utility>
 
 namespace packhound {
 
@@ -16,86 +21,130 @@ constexpr int kUidLookupTimeoutMs = 2000;
 constexpr qsizetype kMaxRememberedSenders = 1024;
 } // namespace
 
-DdeServerObject::DdeServerObject(DdeInstance& instance, const QDBusConnection& connection, bool refuseSelf)
-    : m_instance(instance), m_connection(connection), m_refuseSelf(refuseSelf) {}
+DdeServerObject::DdeServerObject(DdeInstance& instance, const QDBusConnection& connection, int generation,
+                                 bool refuseSelf)
+    : m_instanceThread(instance.thread()), m_connection(connection), m_generation(generation),
+      m_refuseSelf(refuseSelf), m_instance(&instance) {}
 
-std::optional<bool> DdeServerObject::sameUser(const QString& sender) {
+DdeServerObject::~DdeServerObject() {
+    // Registering tied the object's end to the connection with a blocking queued call, which on
+    // the connection's own thread would wait for itself. The object is unregistered by now.
+    QObject::disconnect(this, &QObject::destroyed, nullptr, nullptr);
+}
+
+void DdeServerObject::detach() {
+    const QMutexLocker lock(&m_instanceLock);
+    m_instance = nullptr;
+}
+
+void DdeServerObject::take(DdeTransaction transaction) {
+    setDelayedReply(true);
+    const std::uint64_t token = m_nextToken++;
+    const QString sender = message().service();
+    m_pending.insert(token, Pending{message(), transaction.type});
     const auto known = m_sameUser.constFind(sender);
-    if (known != m_sameUser.constEnd())
-        return *known;
+    if (known != m_sameUser.constEnd()) {
+        admit(token, *known, std::move(transaction));
+        return;
+    }
+    // Asked without waiting: a blocking call here would stall every bus connection of the process.
     QDBusMessage query = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
     query << sender;
-    const QDBusMessage reply = m_connection.call(query, QDBus::Block, kUidLookupTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt; // not remembered: the bus may answer next time
-    const bool same = reply.arguments().value(0).toUInt() == ::getuid();
-    if (m_sameUser.size() >= kMaxRememberedSenders)
-        m_sameUser.clear();
-    m_sameUser.insert(sender, same);
-    return same;
+    auto* lookup = new QDBusPendingCallWatcher(m_connection.asyncCall(query, kUidLookupTimeoutMs), this);
+    QObject::connect(lookup, &QDBusPendingCallWatcher::finished, this,
+                     [this, token, sender, transaction](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         const QDBusPendingReply<uint> reply = *answered;
+                         std::optional<bool> same;
+                         if (!reply.isError()) {
+                             same = reply.value() == ::getuid();
+                             if (m_sameUser.size() >= kMaxRememberedSenders)
+                                 m_sameUser.clear();
+                             m_sameUser.insert(sender, *same);
+                         }
+                         admit(token, same, transaction);
+                     });
 }
 
-std::optional<uint> DdeServerObject::turnAway(BusyAnswer busyAnswer) {
+void DdeServerObject::admit(std::uint64_t token, std::optional<bool> sameUser, DdeTransaction transaction) {
     // While the instance's thread is blocked in a transaction, perhaps with the very program
     // calling us, the call is answered busy.
-    switch (admission(sameUser(message().service()), DdeInstance::isWaiting(m_instance.thread()))) {
-    case Admission::Admitted:
-        return std::nullopt;
+    switch (admission(sameUser, DdeInstance::isWaiting(m_instanceThread))) {
     case Admission::Refused:
-        sendErrorReply(dde::kAccessDeniedError, QStringLiteral("The caller runs under another user id"));
-        return dde::kNotProcessed;
+        refuse(token);
+        return;
     case Admission::Busy:
-        if (busyAnswer == BusyAnswer::Flag)
-            return dde::kFlagBusy;
-        sendErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
-        return dde::kNotProcessed;
+        break;
+    case Admission::Admitted: {
+        const QMutexLocker lock(&m_instanceLock);
+        if (m_instance != nullptr) {
+            m_instance->handOver(m_generation, token, std::move(transaction));
+            return;
+        }
+        break;
     }
-    return dde::kNotProcessed;
+    }
+    answer(token, DdeResult{0, std::nullopt, true});
 }
 
-void DdeServerObject::handOver(DdeTransaction transaction) {
-    setDelayedReply(true);
-    QMetaObject::invokeMethod(
-        &m_instance,
-        [instance = &m_instance, call = message(), transaction = std::move(transaction)] {
-            instance->serve(call, transaction);
-        },
-        Qt::QueuedConnection);
+void DdeServerObject::refuse(std::uint64_t token) {
+    const Pending pending = m_pending.take(token);
+    m_connection.send(pending.call.createErrorReply(dde::kAccessDeniedError,
+                                                    QStringLiteral("The caller runs under another user id")));
+}
+
+void DdeServerObject::answer(std::uint64_t token, const DdeResult& result) {
+    const auto found = m_pending.constFind(token);
+    if (found == m_pending.constEnd())
+        return;
+    const Pending pending = *found;
+    m_pending.erase(found);
+    const QDBusMessage& call = pending.call;
+    QDBusMessage reply;
+    switch (pending.type) {
+    case DdeTransactionType::Connect:
+        reply = result.busy ? call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"))
+                            : call.createReply(result.flags != 0);
+        break;
+    case DdeTransactionType::Poke:
+    case DdeTransactionType::Execute:
+        reply = call.createReply(static_cast<uint>(result.busy ? dde::kFlagBusy : result.flags));
+        break;
+    case DdeTransactionType::Request:
+        if (result.busy)
+            reply = call.createErrorReply(dde::kBusyError, QStringLiteral("The server is busy"));
+        else
+            reply = call.createReply(
+                QList<QVariant>{result.data.has_value(), result.data.value_or(QByteArray())});
+        break;
+    }
+    m_connection.send(reply);
 }
 
 bool DdeServerObject::Connect(const QString& topic) {
     if (m_refuseSelf && message().service() == m_connection.baseService())
         return false;
-    if (turnAway(BusyAnswer::Error))
-        return false;
-    handOver({DdeTransactionType::Connect, ddeNameFromBus(topic), {}, 0, {}});
+    take({DdeTransactionType::Connect, ddeNameFromBus(topic), {}, 0, {}});
     return false;
 }
 
 uint DdeServerObject::Poke(const QString& topic, const QString& item, uint format, const QByteArray& data) {
-    // Refused here, on the helper thread, before it is copied to the instance's queue.
     if (data.size() > dde::kMaxPokeBytes)
         return dde::kNotProcessed;
-    if (const std::optional<uint> answer = turnAway(BusyAnswer::Flag))
-        return *answer;
-    handOver({DdeTransactionType::Poke, ddeNameFromBus(topic), ddeNameFromBus(item), format, data});
+    take({DdeTransactionType::Poke, ddeNameFromBus(topic), ddeNameFromBus(item), format, data});
     return dde::kNotProcessed;
 }
 
 bool DdeServerObject::Request(const QString& topic, const QString& item, uint format, QByteArray& data) {
     data.clear();
-    if (turnAway(BusyAnswer::Error))
-        return false;
-    handOver({DdeTransactionType::Request, ddeNameFromBus(topic), ddeNameFromBus(item), format, {}});
+    take({DdeTransactionType::Request, ddeNameFromBus(topic), ddeNameFromBus(item), format, {}});
     return false;
 }
 
 uint DdeServerObject::Execute(const QString& topic, const QByteArray& command) {
-    if (const std::optional<uint> answer = turnAway(BusyAnswer::Flag))
-        return *answer;
-    handOver({DdeTransactionType::Execute, ddeNameFromBus(topic), {}, 0, command});
+    take({DdeTransactionType::Execute, ddeNameFromBus(topic), {}, 0, command});
     return dde::kNotProcessed;
 }
 

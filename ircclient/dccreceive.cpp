@@ -7,10 +7,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,164 +17,12 @@ namespace packhound::irc {
 
 namespace {
 
-/// Longer names than this (in UTF-8 bytes) are cut: file systems stop at 255, and a number may
-/// still have to go on the end.
-constexpr qsizetype kMaxNameBytes = 200;
-
 QString sizeText(quint64 bytes) {
-    return QLocale::c().formattedDataSize(static_cast<qint64>(std::min<quint64>(bytes, INT64_MAX)),
-                                           1, QLocale::DataSizeTraditionalFormat);
-}
-
-/// The file name and the words after it of "KIND name words...", the name perhaps in quotes.
-std::optional<std::pair<QString, QStringList>> dccNameAndWords(const QString& argument,
-                                                               QLatin1StringView kind, QString* error) {
-    QString rest = argument.trimmed();
-    const qsizetype space = rest.indexOf(QLatin1Char(' '));
-    if (space < 0 || rest.left(space).compare(kind, Qt::CaseInsensitive) != 0) {
-        *error = kind == QLatin1StringView("SEND") ? QStringLiteral("not a file offer")
-                                                   : QStringLiteral("not a DCC %1").arg(kind);
-        return std::nullopt;
-    }
-    rest = rest.mid(space + 1).trimmed();
-    QString name;
-    if (rest.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
-        if (close < 0) {
-            *error = QStringLiteral("the file name has no closing quote");
-            return std::nullopt;
-        }
-        name = rest.mid(1, close - 1);
-        rest = rest.mid(close + 1);
-    } else {
-        const qsizetype end = rest.indexOf(QLatin1Char(' '));
-        name = rest.left(end < 0 ? rest.size() : end);
-        rest = end < 0 ? QString() : rest.mid(end);
-    }
-    return std::pair{name, rest.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+    return QLocale::c().formattedDataSize(static_cast<qint64>(std::min<quint64>(bytes, INT64_MAX)), 1,
+                                          QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace
-
-std::optional<DccOffer> parseDccSend(const QString& argument, QString* error) {
-    const auto nameAndWords = dccNameAndWords(argument, QLatin1StringView("SEND"), error);
-    if (!nameAndWords)
-        return std::nullopt;
-    const auto& [name, words] = *nameAndWords;
-    DccOffer offer;
-    offer.fileName = name;
-    if (words.size() < 3) {
-        *error = QStringLiteral("an address, a port and a size are needed");
-        return std::nullopt;
-    }
-    bool ok = false;
-    const quint32 ip = words[0].toUInt(&ok);
-    offer.address = ok ? QHostAddress(ip) : QHostAddress(words[0]);
-    if (offer.address.isNull() || offer.address == QHostAddress::AnyIPv4 || offer.address.isMulticast() ||
-        offer.address.isBroadcast()) {
-        *error = QStringLiteral("\"%1\" is not an address to connect to").arg(words[0].left(64));
-        return std::nullopt;
-    }
-    const uint port = words[1].toUInt(&ok);
-    if (!ok || port > 65535) {
-        *error = QStringLiteral("\"%1\" is not a port").arg(words[1].left(64));
-        return std::nullopt;
-    }
-    if (port == 0) {
-        *error = QStringLiteral("passive offers are not taken");
-        return std::nullopt;
-    }
-    offer.port = static_cast<quint16>(port);
-    offer.size = words[2].toULongLong(&ok);
-    if (!ok) {
-        *error = QStringLiteral("\"%1\" is not a size").arg(words[2].left(64));
-        return std::nullopt;
-    }
-    return offer;
-}
-
-std::optional<DccAccept> parseDccAccept(const QString& argument, QString* error) {
-    const auto nameAndWords = dccNameAndWords(argument, QLatin1StringView("ACCEPT"), error);
-    if (!nameAndWords)
-        return std::nullopt;
-    const QStringList& words = nameAndWords->second;
-    if (words.size() < 2) {
-        *error = QStringLiteral("a port and a position are needed");
-        return std::nullopt;
-    }
-    bool ok = false;
-    const uint port = words[0].toUInt(&ok);
-    if (!ok || port > 65535) {
-        *error = QStringLiteral("\"%1\" is not a port").arg(words[0].left(64));
-        return std::nullopt;
-    }
-    if (port == 0 || words.size() > 2) {
-        *error = QStringLiteral("passive resumes are not taken");
-        return std::nullopt;
-    }
-    DccAccept accept;
-    accept.port = static_cast<quint16>(port);
-    accept.position = words[1].toULongLong(&ok);
-    if (!ok) {
-        *error = QStringLiteral("\"%1\" is not a position").arg(words[1].left(64));
-        return std::nullopt;
-    }
-    return accept;
-}
-
-QString safeFileName(const QString& offered) {
-    QString name = offered;
-    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    name = name.mid(slash + 1);
-    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format; });
-    // No hidden file, no "." or "..": dots and spaces go from the front together.
-    while (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front().isSpace()))
-        name.remove(0, 1);
-    name = name.trimmed();
-    while (name.toUtf8().size() > kMaxNameBytes) {
-        // Shorten the stem, keeping an extension that is short enough to be one.
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const bool keepExtension = dot > 0 && name.size() - dot <= 16;
-        name.remove(keepExtension ? dot - 1 : name.size() - 1, 1);
-    }
-    name = name.trimmed();
-    return name.isEmpty() ? QStringLiteral("download") : name;
-}
-
-std::optional<QString> moveToUniqueName(const QString& from, const QString& folder, const QString& name,
-                                        QString* error) {
-    const QByteArray source = QFile::encodeName(from);
-    const QDir dir(folder);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 0; n < 1000; ++n) {
-        const QString candidate =
-            dir.filePath(n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension));
-        const QByteArray target = QFile::encodeName(candidate);
-        // Neither replaces what is there, a link included. A hard link is the way on file systems
-        // that cannot rename without replacing.
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-            return candidate;
-        if (errno == EINVAL || errno == ENOSYS) {
-            if (::link(source.constData(), target.constData()) == 0) {
-                ::unlink(source.constData());
-                return candidate;
-            }
-        }
-        if (errno != EEXIST) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-            return std::nullopt;
-        }
-    }
-    *error = QStringLiteral("too many files named like %1").arg(name);
-    return std::nullopt;
-}
-
-QString partialFileName(const QString& offered, const QString& nick) {
-    return QStringLiteral("%1.%2.part")
-        .arg(safeFileName(offered), safeFileName(nick.toCaseFolded()).left(40));
-}
 
 DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Finished finished, Ask ask)
     : m_offer(std::move(offer)), m_nick(std::move(nick)), m_folder(std::move(folder)),
@@ -192,9 +38,9 @@ DccReceive::DccReceive(DccOffer offer, QString nick, QString folder, Log log, Fi
                     .arg(m_resumeTimeoutMs / 1000));
             return startAnew();
         }
-        fail(m_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("nothing arrived for %1 s")
-                                                                        .arg(kStallTimeoutMs / 1000)
-                                                                  : QStringLiteral("the sender did not answer"));
+        fail(m_socket.state() == QAbstractSocket::ConnectedState
+                 ? QStringLiteral("nothing arrived for %1 s").arg(kStallTimeoutMs / 1000)
+                 : QStringLiteral("the sender did not answer"));
     });
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_log(QStringLiteral("* DCC %1 from %2: connected to %3:%4")
@@ -235,18 +81,29 @@ bool DccReceive::start() {
     const QByteArray partial = QFile::encodeName(m_partialPath);
     const int fd = ::open(partial.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info = {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
-    else if (fd >= 0 &&
-             !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+    } else if (fd >= 0 && (info.st_nlink != 1 || info.st_uid != ::geteuid())) {
+        // A hard link is another name of a file that may stand anywhere, and a file of another
+        // user's was not left by this client: appending would write the bot's bytes into them.
+        // Starting anew only takes the name away, and the file behind it stays as it is.
         ::close(fd);
+        m_log(QStringLiteral("* DCC %1 from %2: %3 is %4, not resumed; starting anew")
+                  .arg(m_name, m_nick, m_partialPath,
+                       info.st_nlink != 1 ? QStringLiteral("a hard link")
+                                          : QStringLiteral("another user's file")));
+    } else if (fd >= 0 &&
+               !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+    }
     const quint64 have = m_file.isOpen() ? static_cast<quint64>(info.st_size) : 0;
 
     const QStorageInfo storage(m_folder);
     const quint64 needed = m_offer.size - std::min(have, m_offer.size);
     if (storage.isValid() && needed > static_cast<quint64>(std::max<qint64>(storage.bytesAvailable(), 0))) {
         fail(QStringLiteral("%1 offered, but only %2 are free in %3")
-                 .arg(sizeText(m_offer.size), sizeText(static_cast<quint64>(storage.bytesAvailable())), m_folder));
+                 .arg(sizeText(m_offer.size), sizeText(static_cast<quint64>(storage.bytesAvailable())),
+                      m_folder));
         return false;
     }
     if (have > 0 && have < m_offer.size && m_ask) {
@@ -335,7 +192,8 @@ void DccReceive::onDisconnected() {
         return;
     onReadyRead(); // what arrived with the close
     if (!m_done)
-        fail(QStringLiteral("the sender closed after %1 of %2").arg(sizeText(m_received), sizeText(m_offer.size)));
+        fail(QStringLiteral("the sender closed after %1 of %2")
+                 .arg(sizeText(m_received), sizeText(m_offer.size)));
 }
 
 void DccReceive::progress(bool force) {

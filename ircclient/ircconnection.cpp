@@ -9,26 +9,34 @@
 
 namespace packhound::irc {
 
-namespace {
-
-/// SASL messages longer than this go in pieces of this size.
-constexpr qsizetype kSaslChunk = 400;
-
-} // namespace
-
 IrcConnection::IrcConnection(IrcServer server, IrcListener& listener)
     : m_server(std::move(server)), m_listener(listener),
       m_sendQueue(
           m_server.sendLimits, [this](const QByteArray& line) { m_socket.write(line + "\r\n"); },
           [this](const QString& line) { m_listener.ircLog(line); }),
-      m_nick(m_server.nick) {
+      m_ctcpReplies(m_server.attach,
+                    [this](const QString& nick, const QString& text) { notice(nick, text); }),
+      m_registration(m_server,
+                     {[this](const QString& command, const QStringList& params) { send(command, params); },
+                      [this](const QString& line) { m_listener.ircLog(line); },
+                      [this](const QString& why) {
+                          // The password goes by SASL or not at all: no PASS or NickServ on a guess.
+                          giveUp(why);
+                          quit(QStringLiteral("SASL login failed"));
+                      },
+                      [this](const QString& reason) { quit(reason); },
+                      [this] {
+                          m_connectTimer.stop();
+                          m_retryMs = kFirstRetryMs;
+                      }}) {
     if (m_server.user.isEmpty())
         m_server.user = m_server.nick;
     if (m_server.realname.isEmpty())
         m_server.realname = m_server.nick;
     m_connectTimer.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] { lost(QStringLiteral("no answer from the server")); });
+    connect(&m_connectTimer, &QTimer::timeout, this,
+            [this] { lost(QStringLiteral("no answer from the server")); });
     connect(&m_retryTimer, &QTimer::timeout, this, &IrcConnection::connectNow);
     connect(&m_heartbeat, &QTimer::timeout, this, &IrcConnection::onHeartbeat);
     m_sendTimer.setSingleShot(true);
@@ -89,8 +97,7 @@ void IrcConnection::connectNow() {
                           .arg(m_server.tls ? QStringLiteral(" over TLS") : QString()));
     m_buffer.clear();
     m_discarding = false;
-    m_nick = m_server.nick;
-    m_nickTries = 0;
+    m_registration.reset();
     m_connectTimer.start(kConnectTimeoutMs);
     if (m_server.tls)
         m_socket.connectToHostEncrypted(m_server.host, m_server.port);
@@ -106,7 +113,7 @@ void IrcConnection::onConnected() {
     m_sendQueue.reset();
     // Over TLS nothing is said before the server's certificate has passed its check.
     if (!m_server.tls)
-        registerNow();
+        m_registration.start();
 }
 
 void IrcConnection::onSslErrors(const QList<QSslError>& errors) {
@@ -136,82 +143,23 @@ void IrcConnection::onEncrypted() {
     }
     m_listener.ircLog(QStringLiteral("* TLS connection; the server's certificate has SHA-256 fingerprint ") +
                       fingerprintText(peer));
-    registerNow();
+    m_registration.start();
 }
 
 QString IrcConnection::certificateRefusal(const QString& what) const {
     const QSslCertificate peer = m_socket.peerCertificate();
-    QString text = QStringLiteral("The certificate of %1:%2 was refused: %3.").arg(m_server.host).arg(m_server.port).arg(what);
+    QString text = QStringLiteral("The certificate of %1:%2 was refused: %3.")
+                       .arg(m_server.host)
+                       .arg(m_server.port)
+                       .arg(what);
     if (peer.isNull())
         return text + QStringLiteral(" The server showed none.");
-    return text + QStringLiteral(" Its SHA-256 fingerprint is %1 (subject \"%2\", issued by \"%3\", valid until %4)."
-                                 " Not connecting again. To trust it, check that fingerprint with the network's"
-                                 " operators, then give its CA with --tls-ca or pin it with --tls-fingerprint.")
-                      .arg(fingerprintText(peer), peer.subjectDisplayName(), peer.issuerDisplayName(),
-                           peer.expiryDate().toString(Qt::ISODate));
-}
-
-void IrcConnection::registerNow() {
-    m_sasl = SaslStep::Off;
-    if (!m_server.saslUser.isEmpty()) {
-        // The server holds registration back until CAP END, after the login.
-        m_sasl = SaslStep::Listing;
-        m_offeredCaps.clear();
-        send(QStringLiteral("CAP"), {QStringLiteral("LS"), QStringLiteral("302")});
-    } else if (!m_server.password.isEmpty()) {
-        send(QStringLiteral("PASS"), {m_server.password});
-    }
-    send(QStringLiteral("NICK"), {m_nick});
-    send(QStringLiteral("USER"), {m_server.user, QStringLiteral("0"), QStringLiteral("*"), m_server.realname});
-}
-
-void IrcConnection::handleCap(const IrcMessage& message) {
-    const QString step = message.params.value(1).toUpper();
-    const QStringList caps = message.params.value(message.params.size() - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (step == QLatin1StringView("LS") && m_sasl == SaslStep::Listing) {
-        m_offeredCaps += caps;
-        if (message.params.size() >= 4 && message.params[2] == QLatin1StringView("*"))
-            return; // more lines follow
-        for (const QString& cap : std::as_const(m_offeredCaps)) {
-            if (cap.section(QLatin1Char('='), 0, 0).compare(QLatin1StringView("sasl"), Qt::CaseInsensitive) != 0)
-                continue;
-            // "sasl=PLAIN,EXTERNAL" from servers that name their mechanisms.
-            const QString mechanisms = cap.section(QLatin1Char('='), 1);
-            if (!mechanisms.isEmpty() &&
-                !mechanisms.split(QLatin1Char(',')).contains(QLatin1StringView("PLAIN"), Qt::CaseInsensitive))
-                return saslFailed(QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(mechanisms));
-            m_sasl = SaslStep::Requested;
-            return send(QStringLiteral("CAP"), {QStringLiteral("REQ"), QStringLiteral("sasl")});
-        }
-        return saslFailed(QStringLiteral("The server offers no SASL login."));
-    }
-    if (step == QLatin1StringView("ACK") && m_sasl == SaslStep::Requested &&
-        caps.contains(QLatin1StringView("sasl"), Qt::CaseInsensitive)) {
-        m_sasl = SaslStep::Authenticating;
-        return send(QStringLiteral("AUTHENTICATE"), {QStringLiteral("PLAIN")});
-    }
-    if (step == QLatin1StringView("NAK") && m_sasl == SaslStep::Requested)
-        return saslFailed(QStringLiteral("The server refused to turn SASL on."));
-}
-
-void IrcConnection::sendSaslPlain() {
-    const QByteArray account = m_server.saslUser.toUtf8();
-    const QByteArray plain = account + '\0' + account + '\0' + m_server.password.toUtf8();
-    const QByteArray payload = plain.toBase64();
-    for (qsizetype at = 0; at < payload.size(); at += kSaslChunk)
-        send(QStringLiteral("AUTHENTICATE"), {QString::fromLatin1(payload.mid(at, kSaslChunk))});
-    // A last piece of full size would leave the server waiting for more.
-    if (payload.size() % kSaslChunk == 0)
-        send(QStringLiteral("AUTHENTICATE"), {QStringLiteral("+")});
-}
-
-void IrcConnection::saslFailed(const QString& why) {
-    if (m_sasl == SaslStep::Failed)
-        return;
-    m_sasl = SaslStep::Failed;
-    // The password goes by SASL or not at all: no PASS or NickServ on a guess.
-    giveUp(why);
-    quit(QStringLiteral("SASL login failed"));
+    return text +
+           QStringLiteral(" Its SHA-256 fingerprint is %1 (subject \"%2\", issued by \"%3\", valid until %4)."
+                          " Not connecting again. To trust it, check that fingerprint with the network's"
+                          " operators, then give its CA with --tls-ca or pin it with --tls-fingerprint.")
+               .arg(fingerprintText(peer), peer.subjectDisplayName(), peer.issuerDisplayName(),
+                    peer.expiryDate().toString(Qt::ISODate));
 }
 
 void IrcConnection::giveUp(const QString& why) {
@@ -231,7 +179,7 @@ void IrcConnection::lost(const QString& why) {
     m_heartbeat.stop();
     m_sendTimer.stop();
     m_sendQueue.reset();
-    m_registered = false;
+    m_registration.lost();
     m_channels.clear();
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
@@ -241,9 +189,8 @@ void IrcConnection::lost(const QString& why) {
     }
     if (m_retryTimer.isActive())
         return; // one loss can be reported twice: an error, then the disconnect
-    m_listener.ircLog(QStringLiteral("* Disconnected (%1); connecting again in %2 s")
-                          .arg(why)
-                          .arg(m_retryMs / 1000.0));
+    m_listener.ircLog(
+        QStringLiteral("* Disconnected (%1); connecting again in %2 s").arg(why).arg(m_retryMs / 1000.0));
     m_retryTimer.start(m_retryMs);
     m_retryMs = std::min(m_retryMs * 2, kLastRetryMs);
 }
@@ -251,7 +198,7 @@ void IrcConnection::lost(const QString& why) {
 void IrcConnection::onHeartbeat() {
     if (m_lastHeard.elapsed() >= kDeadAfterMs)
         return lost(QStringLiteral("no answer for %1 s").arg(kDeadAfterMs / 1000));
-    if (m_lastHeard.elapsed() >= kPingAfterMs && !m_pinged && m_registered) {
+    if (m_lastHeard.elapsed() >= kPingAfterMs && !m_pinged && isRegistered()) {
         send(QStringLiteral("PING"), {m_server.host});
         m_pinged = true;
     }
@@ -270,7 +217,8 @@ void IrcConnection::onReadyRead() {
         if (std::exchange(m_discarding, false))
             continue; // the end of a line too long to keep
         if (line.size() > kMaxIncomingLine) {
-            m_listener.ircLog(QStringLiteral("* A line of %1 bytes from the server was dropped").arg(line.size()));
+            m_listener.ircLog(
+                QStringLiteral("* A line of %1 bytes from the server was dropped").arg(line.size()));
             continue;
         }
         const std::optional<IrcMessage> message = parseIrcLine(line);
@@ -301,13 +249,8 @@ void IrcConnection::handle(const IrcMessage& message) {
     }
     if (command == QLatin1StringView("PONG"))
         return;
-    if (command == QLatin1StringView("CAP"))
-        return handleCap(message);
-    if (command == QLatin1StringView("AUTHENTICATE")) {
-        if (m_sasl == SaslStep::Authenticating && first == QLatin1StringView("+"))
-            sendSaslPlain();
+    if (m_registration.handle(message))
         return;
-    }
     if (command.size() == 3 && command[0].isDigit())
         return handleNumeric(message);
     if (command == QLatin1StringView("PRIVMSG") || command == QLatin1StringView("NOTICE"))
@@ -323,117 +266,54 @@ void IrcConnection::handle(const IrcMessage& message) {
         if (!isChannelName(first))
             return;
         if (isMe(nick)) {
-            if (Channel* c = channel(first))
-                clearMembers(*c);
-            else
-                m_channels.append({first, {}, {}});
+            m_channels.joined(first);
             m_listener.ircLog(QStringLiteral("* Now talking in ") + first);
             return;
         }
-        Channel* c = channel(first);
-        if (c == nullptr)
-            return;
-        if (member(*c, nick) == nullptr)
-            addMember(*c, QString(), nick);
-        m_listener.ircJoin(nick, c->name);
+        if (m_channels.join(nick, first))
+            m_listener.ircJoin(nick, *m_channels.name(first));
     } else if (command == QLatin1StringView("PART") || command == QLatin1StringView("KICK")) {
         const QString who = command == QLatin1StringView("KICK") ? message.params.value(1) : nick;
-        Channel* c = channel(first);
-        if (c == nullptr || who.isEmpty())
+        const std::optional<QString> name = m_channels.name(first);
+        if (!name || who.isEmpty())
             return;
         if (isMe(who)) {
-            m_listener.ircLog(QStringLiteral("* %1 %2").arg(command == QLatin1StringView("KICK")
-                                                                 ? QStringLiteral("Kicked from")
-                                                                 : QStringLiteral("Left"),
-                                                             c->name));
-            m_channels.removeIf([&](const Channel& each) { return sameName(each.name, first); });
+            m_listener.ircLog(QStringLiteral("* %1 %2").arg(
+                command == QLatin1StringView("KICK") ? QStringLiteral("Kicked from") : QStringLiteral("Left"),
+                *name));
+            m_channels.left(first);
         } else {
-            removeMember(*c, who);
+            m_channels.part(who, first);
         }
     } else if (command == QLatin1StringView("QUIT")) {
-        bool shared = false;
-        for (Channel& c : m_channels) {
-            shared = member(c, nick) != nullptr || shared;
-            removeMember(c, nick);
-        }
-        if (shared)
+        if (m_channels.quit(nick))
             m_listener.ircQuit(nick);
     } else if (command == QLatin1StringView("NICK")) {
         if (first.isEmpty())
             return;
         if (isMe(nick))
-            m_nick = first;
-        const QString key = lower(nick);
-        for (Channel& c : m_channels) {
-            if (const qsizetype at = c.positions.value(key, -1); at >= 0) {
-                c.positions.remove(key);
-                c.members[at].nick = first;
-                c.positions.insert(lower(first), at);
-            }
-        }
+            m_registration.renamed(first);
+        m_channels.rename(nick, first);
     } else if (command == QLatin1StringView("MODE")) {
-        handleMode(message);
+        if (message.params.size() >= 2)
+            m_channels.mode(first, message.params[1], message.params.mid(2));
     }
 }
 
 void IrcConnection::handleNumeric(const IrcMessage& message) {
     const int number = message.command.toInt();
     switch (number) {
-    case 1: // welcome
-        if (m_sasl != SaslStep::Off && m_sasl != SaslStep::LoggedIn)
-            return saslFailed(QStringLiteral("The server let this client in without the SASL login: it offers none."));
-        m_connectTimer.stop();
-        m_registered = true;
-        m_retryMs = kFirstRetryMs;
-        // The welcome names the nick the server gave this client, before its text; a welcome of
-        // text alone ("001 :") names none, and the nick sent stays.
-        if (message.params.size() >= 2 && !message.params[0].isEmpty() &&
-            !message.params[0].contains(QLatin1Char(' ')))
-            m_nick = message.params[0];
-        m_listener.ircLog(QStringLiteral("* Connected to %1 as %2").arg(message.nick, m_nick));
-        // irssi's proxy keeps CTCPs (DCC offers among them) to irssi itself unless a client asks
-        // for them; other bouncers pass the line on, and the server calls it unknown.
-        if (m_server.attach)
-            send(QStringLiteral("PROXY"), {QStringLiteral("CTCP"), QStringLiteral("ON")});
-        return;
     case 5:
-        return handleSupport(message.params.mid(1, message.params.size() - 2));
+        // Members are found by their nick in the server's lower case, which this may change.
+        if (m_facts.take(message.params.mid(1, message.params.size() - 2)))
+            m_channels.reindex();
+        return;
     case 353:
-        return handleNames(message);
-    case 421: // unknown command
-        if (m_sasl == SaslStep::Listing && message.params.value(1).toUpper() == QLatin1StringView("CAP"))
-            return saslFailed(QStringLiteral("The server does not know CAP, so it offers no SASL login."));
-        if (m_server.attach && message.params.value(1).toUpper() == QLatin1StringView("PROXY"))
-            return m_listener.ircLog(QStringLiteral("* The bouncer does not know PROXY CTCP ON (only irssi's "
-                                                    "proxy needs it); its DCC offers come all the same"));
-        break;
-    case 900: // logged in
-        return m_listener.ircLog(QStringLiteral("* ") + message.params.value(message.params.size() - 1));
-    case 903: // SASL login succeeded
-        if (m_sasl != SaslStep::Authenticating)
-            return;
-        m_sasl = SaslStep::LoggedIn;
-        m_listener.ircLog(QStringLiteral("* SASL login as %1 succeeded").arg(m_server.saslUser));
-        return send(QStringLiteral("CAP"), {QStringLiteral("END")});
-    case 902: // nick locked
-    case 904: // login failed
-    case 905: // message too long
-    case 906: // login aborted
-        if (m_sasl != SaslStep::Off)
-            return saslFailed(QStringLiteral("The SASL login as %1 was refused: %2")
-                                  .arg(m_server.saslUser, message.params.value(message.params.size() - 1)));
-        break;
-    case 908: // the mechanisms the server takes, when not the one asked for
-        if (m_sasl != SaslStep::Off)
-            return saslFailed(QStringLiteral("The server's SASL login takes %1, not PLAIN.").arg(message.params.value(1)));
-        break;
-    case 432: // erroneous nickname
-    case 433: // nickname in use
-    case 436:
-    case 437: // unavailable
-        if (!m_registered)
-            return m_server.attach ? nickRefused(message) : tryNextNick();
-        break;
+        // "353 me = #channel :@op +voice nick"; some servers leave out the "=".
+        if (message.params.size() >= 3)
+            m_channels.names(message.params[message.params.size() - 2],
+                             message.params.last().split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        return;
     default:
         break;
     }
@@ -442,116 +322,6 @@ void IrcConnection::handleNumeric(const IrcMessage& message) {
     if (number < 400 && !motd)
         return;
     m_listener.ircLog(QStringLiteral("* ") + message.params.mid(1).join(QLatin1Char(' ')));
-}
-
-void IrcConnection::tryNextNick() {
-    if (++m_nickTries > kMaxNickTries) {
-        m_listener.ircLog(QStringLiteral("* No nick like %1 is free here").arg(m_server.nick));
-        return quit(QStringLiteral("no free nick"));
-    }
-    // Within nine characters, the shortest limit a server may set: "Seeker_", "Seeker_2", ...
-    const QString suffix =
-        m_nickTries == 1 ? QStringLiteral("_") : QStringLiteral("_") + QString::number(m_nickTries);
-    m_nick = m_server.nick.left(std::max<qsizetype>(1, 9 - suffix.size())) + suffix;
-    m_listener.ircLog(QStringLiteral("* That nick is taken; trying ") + m_nick);
-    send(QStringLiteral("NICK"), {m_nick});
-}
-
-void IrcConnection::nickRefused(const IrcMessage& message) {
-    // A bouncer welcomes its clients under the nick it has on the network, whatever nick they
-    // sent; a refusal means this is no bouncer, or one that did not take the login.
-    m_listener.ircLog(QStringLiteral("* Cannot register: the server refused the nick %1 (%2). Attached to a "
-                                     "bouncer, this client takes the bouncer's nick and tries no other: check "
-                                     "that --server is the bouncer and that the password file holds its login")
-                          .arg(message.params.value(1, m_nick), message.params.mid(2).join(QLatin1Char(' '))));
-    quit(QString());
-}
-
-void IrcConnection::handleSupport(const QStringList& tokens) {
-    for (const QString& token : tokens) {
-        const qsizetype equals = token.indexOf(QLatin1Char('='));
-        const QString key = token.left(equals < 0 ? token.size() : equals).toUpper();
-        const QString value = equals < 0 ? QString() : token.mid(equals + 1);
-        if (key == QLatin1StringView("PREFIX")) {
-            const qsizetype close = value.indexOf(QLatin1Char(')'));
-            if (value.startsWith(QLatin1Char('(')) && close > 0 && value.size() - close - 1 == close - 1) {
-                m_prefixModes = value.mid(1, close - 1);
-                m_prefixChars = value.mid(close + 1);
-            }
-        } else if (key == QLatin1StringView("CHANTYPES") && !value.isEmpty()) {
-            m_chanTypes = value;
-        } else if (key == QLatin1StringView("CHANMODES")) {
-            const QStringList groups = value.split(QLatin1Char(','));
-            if (groups.size() >= 3) {
-                m_listModes = groups[0];
-                m_paramModes = groups[1];
-                m_setParamModes = groups[2];
-            }
-        } else if (key == QLatin1StringView("CASEMAPPING")) {
-            m_asciiCase = value.compare(QLatin1StringView("ascii"), Qt::CaseInsensitive) == 0;
-            // Members are found by their nick in the server's lower case, which this may change.
-            for (Channel& c : m_channels)
-                reindexMembers(c, 0);
-        }
-    }
-}
-
-void IrcConnection::handleNames(const IrcMessage& message) {
-    // "353 me = #channel :@op +voice nick"; some servers leave out the "=".
-    if (message.params.size() < 3)
-        return;
-    Channel* c = channel(message.params[message.params.size() - 2]);
-    if (c == nullptr)
-        return;
-    for (const QString& entry : message.params.last().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        while (start < entry.size() && m_prefixChars.contains(entry[start]))
-            ++start;
-        // Servers with userhost-in-names send "nick!user@host".
-        QString nick = entry.mid(start);
-        nick.truncate(nick.indexOf(QLatin1Char('!')) < 0 ? nick.size() : nick.indexOf(QLatin1Char('!')));
-        if (nick.isEmpty())
-            continue;
-        QString prefixes = entry.left(start);
-        std::sort(prefixes.begin(), prefixes.end(),
-                  [&](QChar a, QChar b) { return m_prefixChars.indexOf(a) < m_prefixChars.indexOf(b); });
-        if (Member* m = member(*c, nick))
-            m->prefixes = prefixes;
-        else
-            addMember(*c, prefixes, nick);
-    }
-}
-
-void IrcConnection::handleMode(const IrcMessage& message) {
-    Channel* c = channel(message.params.value(0));
-    if (c == nullptr || message.params.size() < 2)
-        return;
-    const QString& modes = message.params[1];
-    qsizetype argument = 2;
-    bool adding = true;
-    for (const QChar mode : modes) {
-        if (mode == QLatin1Char('+') || mode == QLatin1Char('-')) {
-            adding = mode == QLatin1Char('+');
-            continue;
-        }
-        const qsizetype rank = m_prefixModes.indexOf(mode);
-        if (rank >= 0) {
-            Member* m = member(*c, message.params.value(argument++));
-            if (m == nullptr || rank >= m_prefixChars.size())
-                continue;
-            const QChar prefix = m_prefixChars[rank];
-            m->prefixes.remove(prefix);
-            if (adding) {
-                m->prefixes += prefix;
-                std::sort(m->prefixes.begin(), m->prefixes.end(), [&](QChar a, QChar b) {
-                    return m_prefixChars.indexOf(a) < m_prefixChars.indexOf(b);
-                });
-            }
-        } else if (m_listModes.contains(mode) || m_paramModes.contains(mode) ||
-                   (adding && m_setParamModes.contains(mode))) {
-            ++argument; // a mode with an argument that is not a member's
-        }
-    }
 }
 
 void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
@@ -568,20 +338,8 @@ void IrcConnection::handleMessage(const IrcMessage& message, bool isNotice) {
         if (isNotice)
             return m_listener.ircLog(QStringLiteral("* CTCP reply from %1: %2 %3")
                                          .arg(message.nick, request->command, request->argument));
-        if (request->command == QLatin1StringView("ACTION"))
+        if (m_ctcpReplies.take(message.nick, *request))
             return;
-        // Attached, the user's own client answers: a second answer would show there are two.
-        if (!m_server.attach &&
-            (request->command == QLatin1StringView("VERSION") || request->command == QLatin1StringView("PING"))) {
-            // Anyone can ask as often as they like; answering every time would get this client
-            // thrown off the server for flooding.
-            if (m_lastCtcpReply.isValid() && m_lastCtcpReply.elapsed() < kCtcpReplyGapMs)
-                return;
-            m_lastCtcpReply.start();
-            return notice(message.nick, request->command == QLatin1StringView("VERSION")
-                                            ? QStringLiteral("\1VERSION Packhound's IRC client\1")
-                                            : QStringLiteral("\1PING %1\1").arg(request->argument));
-        }
         if (channelName.isEmpty())
             m_listener.ircCtcp(message.nick, message.host, *request);
         return;
@@ -596,9 +354,9 @@ void IrcConnection::send(const QString& command, const QStringList& params) {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return;
     const bool first = command == QLatin1StringView("PONG") || command == QLatin1StringView("QUIT");
-    m_sendQueue.add(formatIrcLine(command, params), first           ? SendQueue::Kind::First
-                                                    : m_registered ? SendQueue::Kind::Normal
-                                                                   : SendQueue::Kind::Free);
+    m_sendQueue.add(formatIrcLine(command, params), first            ? SendQueue::Kind::First
+                                                    : isRegistered() ? SendQueue::Kind::Normal
+                                                                     : SendQueue::Kind::Free);
     sendDue();
 }
 
@@ -608,44 +366,6 @@ void IrcConnection::sendDue() {
         m_sendTimer.start(static_cast<int>(wait));
 }
 
-QStringList IrcConnection::channels() const {
-    QStringList names;
-    for (const Channel& c : m_channels)
-        names.append(c.name);
-    return names;
-}
-
-std::optional<QStringList> IrcConnection::users(const QString& name) const {
-    const auto found = std::find_if(m_channels.begin(), m_channels.end(),
-                                    [&](const Channel& c) { return sameName(c.name, name); });
-    if (found == m_channels.end())
-        return std::nullopt;
-    QStringList nicks;
-    for (const Member& m : found->members)
-        nicks.append(m.prefixes.left(1) + m.nick);
-    return nicks;
-}
-
-bool IrcConnection::isChannelName(const QString& name) const {
-    return !name.isEmpty() && m_chanTypes.contains(name[0]);
-}
-
-QString IrcConnection::lower(const QString& name) const {
-    QString folded = name;
-    for (QChar& c : folded) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            c = QChar(u + 32);
-        else if (!m_asciiCase && (u == '[' || u == ']' || u == '\\' || u == '~'))
-            c = QChar(u + 32); // rfc1459: []\~ are the upper case of {}|^
-    }
-    return folded;
-}
-
-bool IrcConnection::sameName(const QString& a, const QString& b) const {
-    return lower(a) == lower(b);
-}
-
 void IrcConnection::join(const QString& name, const QString& key) {
     if (!isChannelName(name))
         return m_listener.ircLog(QStringLiteral("* /join %1: not a channel name").arg(name));
@@ -653,7 +373,7 @@ void IrcConnection::join(const QString& name, const QString& key) {
 }
 
 void IrcConnection::part(const QString& name) {
-    if (channel(name) != nullptr)
+    if (m_channels.name(name))
         send(QStringLiteral("PART"), {name});
 }
 
@@ -670,44 +390,6 @@ void IrcConnection::ctcp(const QString& target, const QString& text) {
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     const QString request = space < 0 ? text.toUpper() : text.left(space).toUpper() + text.mid(space);
     privmsg(target, QChar(1) + request + QChar(1));
-}
-
-IrcConnection::Channel* IrcConnection::channel(const QString& name) {
-    const auto found = std::find_if(m_channels.begin(), m_channels.end(),
-                                    [&](const Channel& c) { return sameName(c.name, name); });
-    return found == m_channels.end() ? nullptr : &*found;
-}
-
-IrcConnection::Member* IrcConnection::member(Channel& c, const QString& nick) {
-    const qsizetype at = c.positions.value(lower(nick), -1);
-    return at < 0 ? nullptr : &c.members[at];
-}
-
-void IrcConnection::addMember(Channel& c, const QString& prefixes, const QString& nick) {
-    c.positions.insert(lower(nick), c.members.size());
-    c.members.append({prefixes, nick});
-}
-
-void IrcConnection::removeMember(Channel& c, const QString& nick) {
-    const QString key = lower(nick);
-    const qsizetype at = c.positions.value(key, -1);
-    if (at < 0)
-        return;
-    c.members.removeAt(at);
-    c.positions.remove(key);
-    reindexMembers(c, at);
-}
-
-void IrcConnection::clearMembers(Channel& c) {
-    c.members.clear();
-    c.positions.clear();
-}
-
-void IrcConnection::reindexMembers(Channel& c, qsizetype from) {
-    if (from == 0)
-        c.positions.clear();
-    for (qsizetype i = from; i < c.members.size(); ++i)
-        c.positions.insert(lower(c.members[i].nick), i);
 }
 
 } // namespace packhound::irc

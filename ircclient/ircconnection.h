@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ircclient/channels.h"
+#include "ircclient/ctcpreplies.h"
 #include "ircclient/ircmessage.h"
+#include "ircclient/ircserver.h"
+#include "ircclient/registration.h"
 #include "ircclient/sendqueue.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslError>
@@ -14,34 +17,6 @@
 #include <optional>
 
 namespace packhound::irc {
-
-/// Where to connect and who to be there.
-struct IrcServer {
-    QString host;
-    quint16 port = 6667;
-    QString nick;
-    /// The user name; the nick when empty.
-    QString user;
-    QString realname;
-    /// The SASL PLAIN password of saslUser when that is set; otherwise sent with PASS when not
-    /// empty, which is how bouncers take "user/network:password".
-    QString password;
-    /// The account to log in to by SASL PLAIN before registering; no SASL when empty.
-    QString saslUser;
-
-    /// TLS, with the server's certificate checked against the system's CA store, tlsCaCertificates
-    /// and the host name, or, when tlsPin is set, against that SHA-256 digest alone.
-    bool tls = false;
-    QList<QSslCertificate> tlsCaCertificates;
-    QByteArray tlsPin;
-    /// A second connection to the user's own bouncer (ZNC, irssi's proxy, WeeChat's irc relay),
-    /// beside the user's own client: it takes the bouncer's nick and never changes it, asks for
-    /// the CTCPs that irssi's proxy otherwise keeps to irssi, answers no CTCP (the user's
-    /// client does) and leaves without QUIT (which could end the user's session).
-    bool attach = false;
-    /// How fast lines go to the server once it has welcomed the client.
-    SendLimits sendLimits;
-};
 
 /// What the connection reports of the network to the client around it.
 class IrcListener {
@@ -71,7 +46,7 @@ public:
 class IrcConnection final : public QObject {
 public:
     /// Nick fallbacks tried before giving up on registration.
-    static constexpr int kMaxNickTries = 20;
+    static constexpr int kMaxNickTries = Registration::kMaxNickTries;
     static constexpr int kConnectTimeoutMs = 20000;
     /// Silence after which the server is pinged, and after which the link is taken for dead.
     static constexpr int kPingAfterMs = 90000;
@@ -79,7 +54,7 @@ public:
     static constexpr int kFirstRetryMs = 2000;
     static constexpr int kLastRetryMs = 60000;
     /// CTCP VERSION and PING are answered at most once in this time.
-    static constexpr int kCtcpReplyGapMs = 2000;
+    static constexpr int kCtcpReplyGapMs = CtcpReplies::kReplyGapMs;
 
     IrcConnection(IrcServer server, IrcListener& listener);
     ~IrcConnection() override;
@@ -90,15 +65,15 @@ public:
     void quit(const QString& reason);
 
     /// True from the welcome numeric up to the loss of the link.
-    bool isRegistered() const { return m_registered; }
-    QString nick() const { return m_nick; }
+    bool isRegistered() const { return m_registration.isRegistered(); }
+    QString nick() const { return m_registration.nick(); }
     /// The channels this client is on, in the order it joined them.
-    QStringList channels() const;
+    QStringList channels() const { return m_channels.names(); }
     /// The members of a channel this client is on, each with its highest mode prefix; none when
     /// this client is not on it.
-    std::optional<QStringList> users(const QString& channel) const;
-    bool isChannelName(const QString& name) const;
-    bool sameName(const QString& a, const QString& b) const;
+    std::optional<QStringList> users(const QString& channel) const { return m_channels.users(channel); }
+    bool isChannelName(const QString& name) const { return m_facts.isChannelName(name); }
+    bool sameName(const QString& a, const QString& b) const { return m_facts.sameName(a, b); }
 
     void join(const QString& channel, const QString& key = {});
     void part(const QString& channel);
@@ -107,29 +82,12 @@ public:
     void ctcp(const QString& target, const QString& text);
 
 private:
-    struct Member {
-        /// Prefix characters, highest first.
-        QString prefixes;
-        QString nick;
-    };
-    struct Channel {
-        QString name;
-        QList<Member> members;
-        /// Where each member stands in members, by nick in the server's lower case: a big
-        /// channel's NAMES reply would otherwise cost a scan of all members for every nick.
-        QHash<QString, qsizetype> positions;
-    };
-
     void connectNow();
     void onConnected();
     void onEncrypted();
     void onSslErrors(const QList<QSslError>& errors);
     /// What a failed certificate check says: what failed, and the fingerprint to pin it knowingly.
     QString certificateRefusal(const QString& what) const;
-    void registerNow();
-    void handleCap(const IrcMessage& message);
-    void sendSaslPlain();
-    void saslFailed(const QString& why);
     /// Logs why, reports it to the listener and turns off connecting again.
     void giveUp(const QString& why);
     void onDisconnected();
@@ -137,26 +95,13 @@ private:
     void onHeartbeat();
     void handle(const IrcMessage& message);
     void handleNumeric(const IrcMessage& message);
-    void handleSupport(const QStringList& tokens);
-    void handleNames(const IrcMessage& message);
-    void handleMode(const IrcMessage& message);
     void handleMessage(const IrcMessage& message, bool isNotice);
-    void tryNextNick();
-    void nickRefused(const IrcMessage& message);
     void send(const QString& command, const QStringList& params);
     /// Writes what the send queue lets go now, and wakes up when the next line may go.
     void sendDue();
     void lost(const QString& why);
 
-    Channel* channel(const QString& name);
-    Member* member(Channel& channel, const QString& nick);
-    void addMember(Channel& channel, const QString& prefixes, const QString& nick);
-    void removeMember(Channel& channel, const QString& nick);
-    void clearMembers(Channel& channel);
-    /// Writes the positions of the members from that index on anew (all of them from 0).
-    void reindexMembers(Channel& channel, qsizetype from);
-    bool isMe(const QString& nick) const { return sameName(nick, m_nick); }
-    QString lower(const QString& name) const;
+    bool isMe(const QString& nick) const { return sameName(nick, m_registration.nick()); }
 
     IrcServer m_server;
     IrcListener& m_listener;
@@ -168,30 +113,15 @@ private:
     QElapsedTimer m_clock;
     SendQueue m_sendQueue;
     QElapsedTimer m_lastHeard;
-    QElapsedTimer m_lastCtcpReply;
     bool m_pinged = false;
     int m_retryMs = kFirstRetryMs;
     bool m_quitting = false;
-    bool m_registered = false;
     QByteArray m_buffer;
     bool m_discarding = false;
-    QString m_nick;
-    int m_nickTries = 0;
-    QList<Channel> m_channels;
-
-    enum class SaslStep { Off, Listing, Requested, Authenticating, LoggedIn, Failed };
-    SaslStep m_sasl = SaslStep::Off;
-    /// The capabilities of a CAP LS reply that comes in several lines.
-    QStringList m_offeredCaps;
-
-    // What the server says of itself in its ISUPPORT lines, with the usual values until it does.
-    QString m_prefixModes = QStringLiteral("ov");
-    QString m_prefixChars = QStringLiteral("@+");
-    QString m_chanTypes = QStringLiteral("#&");
-    QString m_listModes = QStringLiteral("beI");
-    QString m_paramModes = QStringLiteral("k");
-    QString m_setParamModes = QStringLiteral("l");
-    bool m_asciiCase = false;
+    CtcpReplies m_ctcpReplies;
+    Registration m_registration;
+    NetworkFacts m_facts;
+    Channels m_channels{m_facts};
 };
 
 } // namespace packhound::irc

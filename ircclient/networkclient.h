@@ -1,10 +1,8 @@
 #pragma once
 
 #include "clientshell/clientshell.h"
+#include "ircclient/dccoffers.h"
 #include "ircclient/ircconnection.h"
-
-#include <QHash>
-#include <QSet>
 
 #include <memory>
 
@@ -36,16 +34,11 @@ private:
     void ircLog(const QString& line) override;
     void ircGaveUp(const QString& why) override;
 
-    /// Sends a message or CTCP on the server, and remembers the packs it asks bots for.
+    /// Sends a message or CTCP on the server, and tells the offers of the packs it asks for.
     void serverMessage(const QString& target, const QString& text, bool asCtcp);
-    void receiveFile(const QString& nick, const QString& argument);
-    /// A bot's answer to a resume request goes to the transfer that asked.
-    void resumeAccepted(const QString& nick, const QString& argument);
 
     IrcConnection m_irc;
-    QString m_downloadFolder;
-    /// The packs asked for by bot nick (case-folded): what makes a bot's DCC offer welcome.
-    QHash<QString, QSet<QString>> m_requested;
+    DccOffers m_offers;
 };
 
 } // namespace packhound::irc

@@ -22,6 +22,7 @@
 #include "widgets/dialogunits.h"
 #include "widgets/roundbutton.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -315,6 +316,20 @@ void MainWindow::endWithoutAsking() {
     if (m_started && !m_options.catalogueStore.isEmpty())
         keepCatalogue(m_options.catalogueStore, m_session->catalogue());
     finish();
+}
+
+void MainWindow::interrupt() {
+    if (m_ownPrompter)
+        m_ownPrompter->dismiss();
+    // Each dialog runs an event loop of its own inside the window's (a message box, a file chooser,
+    // the preferences); the window's ends only once every one above it has.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog != this && dialog->isVisible())
+            dialog->reject();
+    }
+    done(0);
 }
 
 void MainWindow::finish() {

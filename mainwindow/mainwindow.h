@@ -29,6 +29,7 @@ class CatalogueModel;
 class IrcClient;
 class Joining;
 class Prompter;
+class QtPrompter;
 class Requests;
 class RoundButton;
 class Settings;
@@ -73,6 +74,10 @@ public:
     /// The same exit without the question, for an end the user asked for outside the window (a
     /// SIGTERM at logout, or Ctrl+C in the terminal).
     void endWithoutAsking();
+    /// Makes way for such an end from wherever the window stands: every dialog open over it closes
+    /// as if cancelled, later questions are answered No unshown, and the window's event loop ends.
+    /// The caller then ends with endWithoutAsking(), once the loops have unwound.
+    void interrupt();
 
     /// Appends text to the activity log; callers end it with CR LF.
     void appendLog(std::string_view text);
@@ -116,7 +121,7 @@ private:
     QSettings windowStore() const;
 
     Options m_options;
-    std::unique_ptr<Prompter> m_ownPrompter;
+    std::unique_ptr<QtPrompter> m_ownPrompter;
     Prompter* m_prompter;
 
     // Controls, owned by the dialog as their parent.

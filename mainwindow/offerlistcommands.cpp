@@ -28,9 +28,8 @@ void saveOfferList(Prompter& prompter, const Catalogue& catalogue) {
     const auto path = prompter.chooseFile(Prompter::FileMode::Save, kOfferListName, kOfferListFilters);
     if (!path)
         return;
-    // A folder that allows no file beside the list is written straight into, as a save always could.
     const QString file = QString::fromUtf8(path->data(), static_cast<qsizetype>(path->size()));
-    if (!writeOfferListFile(file, catalogue, true))
+    if (!writeOfferListFile(file, catalogue))
         reportFailure(prompter, "Unable to save offer list to", *path);
 }
 

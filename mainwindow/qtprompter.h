@@ -16,8 +16,13 @@ public:
     std::optional<std::string> chooseFile(FileMode mode, std::string_view proposedName,
                                           std::string_view filters) override;
 
+    /// From now on answers every question No (or Ok) and cancels every file choice, showing
+    /// nothing: the program is ending and nobody is there to answer.
+    void dismiss() { m_dismissed = true; }
+
 private:
     QWidget* m_parent;
+    bool m_dismissed = false;
 };
 
 } // namespace packhound

@@ -23,7 +23,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6dbus6
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon dbus-bin libglib2.0-bin
-    fonts-liberation xvfb xauth
+    fonts-liberation xvfb xauth libxcb1-dev
     ngircd inspircd iroffer openssl
     weechat-headless weechat-python python3-jeepney python3
     irssi libnet-dbus-perl tmux

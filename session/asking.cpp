@@ -40,8 +40,10 @@ void Asking::get(const Pack& pack) {
     if (!isPlainNick(nick))
         return;
     const std::string number = std::to_string(pack.number);
-    const std::string commandTemplate =
-        m_settings.nags() ? std::string(kNagTemplate) : toAnsi(m_settings.getCommand);
+    // A nag without retries has nothing to repeat, and the client's script would count it down
+    // past 0 and never end it: the plain request is what is meant.
+    const bool nag = m_settings.nags() && m_settings.nagRetriesInUse() > 0;
+    const std::string commandTemplate = nag ? std::string(kNagTemplate) : toAnsi(m_settings.getCommand);
     m_client.command(substituteTemplate(commandTemplate, nick, number, nagValues(m_settings)));
     m_catalogue.host().appendLog("Getting pack #" + number + " from " + nick + ".\r\n");
 }

@@ -24,7 +24,7 @@ public:
 
     /// Sends the "List Command" for the bot and stamps its askedAt.
     void ask(Bot& bot);
-    /// Sends the nag template or the "Get Command" for the pack.
+    /// Sends the nag template, or the "Get Command" when nagging is off or has no retries.
     void get(const Pack& pack);
     /// How many seconds remain until the bot can be asked by hand again; 0 or less when it can.
     std::int64_t secondsUntilAskable(const Bot& bot) const;

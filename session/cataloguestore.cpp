@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/clientevent.h"
 #include "catalogue/offerlistfile.h"
+#include "clientlink/replacefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,12 @@ QString asideName(const QString& path) {
     return aside;
 }
 
+std::string offerListBytes(const Catalogue& catalogue) {
+    std::ostringstream list;
+    writeOfferList(list, catalogue);
+    return list.str();
+}
+
 std::string botCount(std::size_t count) {
     return count == 0 ? "no bots" : count == 1 ? "1 bot" : std::to_string(count) + " bots";
 }
@@ -81,16 +88,17 @@ void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventDisp
 bool keepCatalogue(const QString& path, const Catalogue& catalogue) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    // Never straight into the file: a crash or a full disk half-way leaves the last run's whole.
-    return writeOfferListFile(path, catalogue, false);
+    // Never straight into the file: a crash or a full disk half-way leaves the last run's whole. The
+    // file is Packhound's own, so a link found in its place is replaced, never written through into
+    // a file of the user's that it names.
+    return replaceFile(path, offerListBytes(catalogue));
 }
 
-bool writeOfferListFile(const QString& path, const Catalogue& catalogue, bool directWriteFallback) {
-    std::ostringstream list;
-    writeOfferList(list, catalogue);
-    const std::string bytes = list.str();
+bool writeOfferListFile(const QString& path, const Catalogue& catalogue) {
+    const std::string bytes = offerListBytes(catalogue);
     QSaveFile out(path);
-    out.setDirectWriteFallback(directWriteFallback);
+    // A folder that allows no file beside the list is written straight into, as a save always could.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     // The bytes may still be in the file's buffer: commit() would not see a write that fails when

@@ -21,13 +21,15 @@ QString defaultCatalogueStore();
 /// exit does not write over what it holds; the log says where, and the catalogue stays empty.
 void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventDispatcher& events);
 
-/// Writes the catalogue as an offer list to `path`, beside the old file first and put in its place
-/// once the whole list is on disk; false when that failed, and the old file stays as it was. With
-/// directWriteFallback, a folder that allows no file beside it is written straight into.
-bool writeOfferListFile(const QString& path, const Catalogue& catalogue, bool directWriteFallback);
+/// "&Save": writes the catalogue as an offer list to `path`, beside the old file first and put in
+/// its place once the whole list is on disk; false when that failed, and the old file stays as it
+/// was. A link the user chose is written through to its file, as an editor saves; a folder that
+/// allows no file beside it is written straight into.
+bool writeOfferListFile(const QString& path, const Catalogue& catalogue);
 
 /// Writes the catalogue to `path`, making its folder when needed. The file is replaced only once
-/// the whole list is on disk; false when that failed, and the file kept before stays as it was.
+/// the whole list is on disk, and a link in its place is replaced, not followed; false when that
+/// failed, and the file kept before stays as it was.
 bool keepCatalogue(const QString& path, const Catalogue& catalogue);
 
 } // namespace packhound

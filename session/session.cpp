@@ -56,6 +56,10 @@ void Session::start(const Settings& settings, CatalogueHost& host, SessionView v
     m_sink.setAccepting(true);
 }
 
+bool Session::isServiceTaken() const {
+    return m_eventServer->isServiceTaken();
+}
+
 void Session::tick() {
     if (m_started)
         m_cycle->tick();

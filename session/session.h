@@ -51,6 +51,9 @@ public:
     void start(const Settings& settings, CatalogueHost& host, SessionView view, Clock clock = {},
                ClientTimeouts timeouts = ClientTimeouts(), const ClientFactory& makeClient = ClientFactory());
     bool isStarted() const { return m_started; }
+    /// Whether another program owns the service the client's events come to, most likely another
+    /// Packhound in this session: no event would come here.
+    bool isServiceTaken() const;
 
     /// One tick of the sweep and listen cycle.
     void tick();

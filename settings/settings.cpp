@@ -32,6 +32,8 @@ struct Key {
 };
 
 constexpr int kMaxInt = std::numeric_limits<int>::max();
+// The client-side script times its nags in milliseconds of a 32-bit timer: about 24.8 days.
+constexpr int kMaxNagDelayMinutes = kMaxInt / 1000 / 60;
 
 constexpr QLatin1StringView kGroup = "Preferences"_L1;
 
@@ -52,7 +54,7 @@ constexpr std::array<Key, 19> kKeys{{
     {"Auto Part"_L1, &Settings::autoPart, "1"_L1},
     {"Purge"_L1, &Settings::purge, "1"_L1},
     {"Enable Nags"_L1, &Settings::enableNags, "1"_L1},
-    {"Nag Delay"_L1, &Settings::nagDelayMinutes, "3"_L1, 1, kMaxInt / 60},
+    {"Nag Delay"_L1, &Settings::nagDelayMinutes, "3"_L1, 1, kMaxNagDelayMinutes},
     {"Nag Retries"_L1, &Settings::nagRetries, "10"_L1, 0, 250},
     {"Part On Quit"_L1, &Settings::partOnQuit, "1"_L1},
     {"Unload On Quit"_L1, &Settings::unloadOnQuit, "1"_L1},

@@ -93,9 +93,10 @@ public:
 
     // The numbers as the program uses them: a stored value that would cause a fault is bounded
     // here, and only here, so the user's value stays in the store. A negative time-out would end
-    // listening at once; a nag delay of 0 would re-request without pause, and one past the range
-    // of seconds would overflow; negative retries mean no nag, and more than 250 are refused by
-    // the client-side script. A bot holds at least the 52 lines older versions held.
+    // listening at once; a nag delay of 0 would re-request without pause, and one past what the
+    // client-side script's timer holds would be refused; negative retries mean no nag, and more
+    // than 250 are refused by the client-side script. A bot holds at least the 52 lines older
+    // versions held.
     int timeoutInUse() const;
     int nagDelayInUse() const;
     int nagRetriesInUse() const;

@@ -140,18 +140,17 @@ void HyperlinkControl::fitToText() {
     shown->setGeometry(rect);
 }
 
-int HyperlinkControl::openUrl(const QString& target) {
-    const int shellResult = m_opener->openWithDesktop(QUrl::fromUserInput(target)) ? kOpened : kNoAssociation;
-    if (shellResult > 32)
-        return shellResult;
+HyperlinkControl::OpenResult HyperlinkControl::openUrl(const QString& target) {
+    if (m_opener->openWithDesktop(QUrl::fromUserInput(target)))
+        return OpenResult::Opened;
     const QString commandLine = m_opener->webPageCommand();
     if (commandLine.isEmpty())
-        return shellResult;
+        return OpenResult::NoAssociation;
     QStringList arguments = fallbackCommand(commandLine, target);
     if (arguments.isEmpty())
-        return shellResult;
+        return OpenResult::NoAssociation;
     const QString program = arguments.takeFirst();
-    return m_opener->startDetached(program, arguments) ? kOpened : kFileNotFound;
+    return m_opener->startDetached(program, arguments) ? OpenResult::Opened : OpenResult::FileNotFound;
 }
 
 QStringList HyperlinkControl::fallbackCommand(const QString& commandLine, const QString& target) {
@@ -209,17 +208,17 @@ QString HyperlinkControl::errorText(int code) {
     }
 }
 
-void HyperlinkControl::reportError(int code) {
+void HyperlinkControl::reportError(OpenResult result) {
     QWidget* owner = m_label != nullptr ? m_label->window() : nullptr;
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                    QStringLiteral("Unable to open hyperlink:\n\n") + errorText(code), QMessageBox::Ok,
-                    owner);
+                    QStringLiteral("Unable to open hyperlink:\n\n") + errorText(static_cast<int>(result)),
+                    QMessageBox::Ok, owner);
     box.exec();
 }
 
 void HyperlinkControl::click() {
-    const int result = openUrl(m_url);
-    if (result > 32) {
+    const OpenResult result = openUrl(m_url);
+    if (result == OpenResult::Opened) {
         setVisited(true);
         return;
     }

@@ -21,10 +21,9 @@ class LinkOpener;
 class HyperlinkControl final : public QObject {
     Q_OBJECT
 public:
-    /// Result codes of opening: above this is success; below it the codes of the error texts.
-    static constexpr int kOpened = 33;
-    static constexpr int kFileNotFound = 2;
-    static constexpr int kNoAssociation = 31;
+    /// How opening a target went. A failure's value is the code of its error text; success keeps
+    /// the system's value, the first above those codes.
+    enum class OpenResult { FileNotFound = 2, NoAssociation = 31, Opened = 33 };
 
     /// Uses the given opener, or the desktop's when none is given; it must outlive the control.
     explicit HyperlinkControl(QObject* parent = nullptr, LinkOpener* opener = nullptr);
@@ -50,10 +49,10 @@ public:
     /// Shrinks or grows the label to its text, keeping the edge or centre its alignment names.
     void fitToText();
 
-    /// Opens the target; returns a result code above 32 on success.
-    int openUrl(const QString& target);
+    /// Opens the target with the desktop's handler, or else with the command for web pages.
+    OpenResult openUrl(const QString& target);
     /// Tells the user in a message box that a link could not be opened.
-    void reportError(int code);
+    void reportError(OpenResult result);
     /// The message for a result code, without the common first line.
     static QString errorText(int code);
     /// The program and arguments that open the target with a registered command line: the line

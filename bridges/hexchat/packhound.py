@@ -16,6 +16,7 @@ __module_version__ = "1.0"
 __module_description__ = "Lets Packhound catalogue XDCC bots through HexChat"
 
 import importlib
+import inspect
 import os
 import sys
 
@@ -46,12 +47,14 @@ def _import_core():
     else:
         raise ImportError("Packhound's packhound_bridge.py is in none of " + ", ".join(folders))
     # HexChat keeps one interpreter for all scripts: a reload of this one takes the core anew.
-    if "packhound_bridge" in sys.modules:
-        return importlib.reload(sys.modules["packhound_bridge"])
-    return importlib.import_module("packhound_bridge")
+    modules = []
+    for name in ("packhound_interface", "packhound_bridge"):
+        modules.append(importlib.reload(sys.modules[name]) if name in sys.modules
+                       else importlib.import_module(name))
+    return modules
 
 
-core = _import_core()
+packhound_interface, core = _import_core()
 
 import dbus  # noqa: E402  (only once the plugin has a name, so HexChat can report a failure)
 import dbus.service  # noqa: E402
@@ -146,7 +149,45 @@ class HexChatClient:
             hexchat.prnt("Packhound: " + text)
 
 
-class DdeServer(dbus.service.Object):
+def _from_bus(kind, value):
+    """A value dbus-python hands over, as the core takes it."""
+    if kind == "s":
+        return str(value)
+    if kind == "ay":
+        return bytes(value)
+    if kind == "b":
+        return bool(value)
+    return int(value)
+
+
+_TO_BUS = {"s": dbus.String, "b": dbus.Boolean, "u": dbus.UInt32, "ay": dbus.ByteArray}
+
+
+def _served(interface, method):
+    """A method of the DDE object as the interface file describes it, served by the core's handler
+    named after it (on_poke for Poke)."""
+    in_types = list(dbus.Signature(method.in_signature))
+    out_types = list(dbus.Signature(method.out_signature))
+    handler = "on_" + method.name.lower()
+
+    def serve(self, *args, sender=None):
+        self._admit(sender)
+        result = getattr(self._bridge, handler)(*(_from_bus(t, a) for t, a in zip(in_types, args)))
+        values = tuple(_TO_BUS[t](v) for t, v in zip(out_types, result if isinstance(result, tuple)
+                                                       else (result,)))
+        return values if len(values) > 1 else values[0]
+
+    # dbus-python takes the method's name and its arguments' names from the function.
+    serve.__name__ = method.name
+    serve.__signature__ = inspect.Signature(
+        [inspect.Parameter(name, inspect.Parameter.POSITIONAL_OR_KEYWORD)
+         for name in ["self"] + method.in_names + ["sender"]])
+    return dbus.service.method(interface.name, in_signature=method.in_signature,
+                               out_signature=method.out_signature, sender_keyword="sender",
+                               byte_arrays=True)(serve)
+
+
+class _DdeObject(dbus.service.Object):
     """The client's DDE service on the bus, for callers of this user only."""
 
     def __init__(self, connection, bridge):
@@ -168,28 +209,17 @@ class DdeServer(dbus.service.Object):
         if not same:
             raise dbus.DBusException("The caller runs under another user id", name=core.ACCESS_DENIED_ERROR)
 
-    @dbus.service.method(core.INTERFACE, in_signature="s", out_signature="b", sender_keyword="sender")
-    def Connect(self, topic, sender=None):
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, in_signature="", out_signature="s", sender_keyword="sender")
+    def Introspect(self, sender=None):
         self._admit(sender)
-        return self._bridge.on_connect(str(topic))
+        return bus_interface.introspection()
 
-    @dbus.service.method(core.INTERFACE, in_signature="ssuay", out_signature="u", sender_keyword="sender",
-                         byte_arrays=True)
-    def Poke(self, topic, item, fmt, data, sender=None):
-        self._admit(sender)
-        return dbus.UInt32(self._bridge.on_poke(str(topic), str(item), int(fmt), bytes(data)))
 
-    @dbus.service.method(core.INTERFACE, in_signature="ssu", out_signature="bay", sender_keyword="sender")
-    def Request(self, topic, item, fmt, sender=None):
-        self._admit(sender)
-        found, data = self._bridge.on_request(str(topic), str(item), int(fmt))
-        return dbus.Boolean(found), dbus.ByteArray(data)
-
-    @dbus.service.method(core.INTERFACE, in_signature="say", out_signature="u", sender_keyword="sender",
-                         byte_arrays=True)
-    def Execute(self, topic, data, sender=None):
-        self._admit(sender)
-        return dbus.UInt32(self._bridge.on_execute(str(topic), bytes(data)))
+bus_interface = packhound_interface.BusInterface.load()
+# The methods are the interface file's; the class is made once they are known.
+DdeServer = type(dbus.service.Object)(
+    "DdeServer", (_DdeObject,),
+    {method.name: _served(bus_interface, method) for method in bus_interface.methods.values()})
 
 
 class Link:
@@ -227,6 +257,9 @@ class Link:
     def poke(self, topic, item, data, done):
         """An event to Packhound, as a DDE client sends one: a conversation, then the poke."""
         destination = core.bus_name(core.PACKHOUND_SERVICE)
+        interface = bus_interface
+        connect = interface.method("connect")
+        poke = interface.method("poke")
 
         def failed(error):
             name = error.get_dbus_name()
@@ -245,12 +278,14 @@ class Link:
             if not accepted:
                 done(core.FAILED)
                 return
-            self.connection.call_async(destination, core.OBJECT_PATH, core.INTERFACE, "Poke", "ssuay",
+            self.connection.call_async(destination, core.OBJECT_PATH, interface.name, poke.name,
+                                       poke.in_signature,
                                        (topic, item, dbus.UInt32(core.FORMAT_TEXT), dbus.ByteArray(data)),
                                        poked, failed, timeout=core.POKE_TIMEOUT_SECONDS)
 
-        self.connection.call_async(destination, core.OBJECT_PATH, core.INTERFACE, "Connect", "s", (topic,),
-                                   connected, failed, timeout=core.POKE_TIMEOUT_SECONDS)
+        self.connection.call_async(destination, core.OBJECT_PATH, interface.name, connect.name,
+                                   connect.in_signature, (topic,), connected, failed,
+                                   timeout=core.POKE_TIMEOUT_SECONDS)
 
 
 class Transfers:

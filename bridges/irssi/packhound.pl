@@ -36,7 +36,6 @@ use constant {
     PACKHOUND_SERVICE => 'PakHnd',
     BUS_NAME_PREFIX   => 'io.packhound.dde.',
     OBJECT_PATH       => '/dde',
-    INTERFACE         => 'io.packhound.dde.Server',
     BUSY_ERROR        => 'io.packhound.dde.Error.Busy',
     ACCESS_DENIED     => 'org.freedesktop.DBus.Error.AccessDenied',
     BRIDGE_VERSION    => '1.0',
@@ -57,6 +56,86 @@ use constant {
 
 my @TOPICS = qw(COMMAND CONNECTED USERS CHANNELS VERSION INIFILE);
 my %ALLOWED = map { $_ => 1 } qw(join part msg ctcp pknag pkrenag nag stopnag load unload titlebar);
+# An IRC line ends at 512 bytes; nothing Packhound sends comes near it.
+use constant MAX_LINE_BYTES => 512;
+# What a CTCP may ask of a bot: the XDCC requests, never a DCC of its own.
+my @XDCC_REQUESTS = qw(list send get info remove search cancel);
+# Packhound nags with 1 to 250 retries, a minute or more apart; the longest delay is what a
+# client's timer of signed 32-bit milliseconds holds.
+my @NAG_RETRIES = (1, 250);
+my @NAG_DELAY_SECONDS = (60, 2147483);
+# The network's services keep the user's account, channels and memos; no bot is one, and a line
+# to one could change a password or drop a channel.
+my %SERVICES = map { $_ => 1 } qw(nickserv chanserv memoserv operserv hostserv botserv helpserv statserv saslserv
+                                  authserv global q x);
+
+# --- The bus interface ----------------------------------------------------------------------------
+
+# What every object on the bus also answers; the arguments as the D-Bus specification names them.
+my $INTROSPECTABLE = <<'XML';
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect">
+      <arg name="xml_data" type="s" direction="out"/>
+    </method>
+  </interface>
+XML
+
+# The DDE link's bus interface is described once, in the introspection file that Packhound's own
+# server is generated from. It is installed as share/packhound/dde beside share/packhound/bridges,
+# and stands in the same place in the source tree: a script linked from there finds it two folders
+# up; a copy looks where Packhound installs its data.
+sub interface_file {
+    require Cwd;
+    require File::Basename;
+    my $name = 'io.packhound.dde.Server.xml';
+    my $script = Cwd::abs_path(__FILE__) // __FILE__;
+    my @data = ($ENV{XDG_DATA_HOME} || ($ENV{HOME} // '') . '/.local/share',
+                split /:/, ($ENV{XDG_DATA_DIRS} || '/usr/local/share:/usr/share'));
+    my @candidates = (File::Basename::dirname($script) . "/../../dde/$name",
+                      map { "$_/packhound/dde/$name" } grep { length } @data);
+    my ($found) = grep { -f } @candidates;
+    return $found // $candidates[0];
+}
+
+# The interface as { name, methods => { Name => { name, in => signature, out => [types] } },
+# introspection => the file with the Introspectable interface added }.
+sub load_interface {
+    my ($path) = @_;
+    require XML::Twig;
+    open my $in, '<:raw', $path or die "cannot read the bus interface $path: $!\n";
+    my $text = do { local $/; <$in> };
+    close $in;
+    my @interfaces = XML::Twig->new->parse($text)->root->children('interface');
+    die "$path describes " . scalar(@interfaces) . " interfaces, not one\n" unless @interfaces == 1;
+    my %methods;
+    for my $method ($interfaces[0]->children('method')) {
+        my @args = $method->children('arg');
+        my @in = grep { ($_->att('direction') // 'in') eq 'in' } @args;
+        my @out = grep { ($_->att('direction') // 'in') eq 'out' } @args;
+        $methods{ $method->att('name') } = {
+            name => $method->att('name'),
+            in   => join('', map { $_->att('type') } @in),
+            out  => [map { $_->att('type') } @out],
+        };
+    }
+    (my $introspection = $text) =~ s{</node>\s*\z}{$INTROSPECTABLE</node>\n};
+    return { name => $interfaces[0]->att('name'), methods => \%methods, introspection => $introspection };
+}
+
+# The method whose name is the role's in any case: 'poke' is Poke.
+sub interface_method {
+    my ($interface, $role) = @_;
+    my ($method) = grep { lc $_->{name} eq $role } values %{ $interface->{methods} };
+    die "the bus interface $interface->{name} has no method for $role\n" unless $method;
+    return $method;
+}
+
+# [type => value] pairs for the values of a signature of simple types and byte arrays.
+sub typed {
+    my ($signature, @values) = @_;
+    my @types = $signature =~ /(a?.)/g;
+    return map { [$types[$_] => $values[$_]] } 0 .. $#values;
+}
 
 # --- Names and text -------------------------------------------------------------------------------
 
@@ -121,6 +200,14 @@ sub script_words {
     return join ' ', grep { length } split / /, $text;
 }
 
+# Text from others as a line may show it: control characters (C0, DEL, C1) as \xNN, so that
+# nothing in it can steer the terminal.
+sub visible {
+    my ($text) = @_;
+    $text =~ s/([\x00-\x1f\x7f-\x9f])/sprintf '\\x%02x', ord $1/ge;
+    return $text;
+}
+
 sub is_pack_request {
     my ($text) = @_;
     my @words = split ' ', lc $text;
@@ -130,15 +217,31 @@ sub is_pack_request {
 # --- Commands -------------------------------------------------------------------------------------
 
 # One nick or channel. A leading "-" would be an option of irssi's own command, a comma would
-# reach several targets, "*" means the current window to irssi.
+# reach several targets, "*" means the current window to irssi (and starts a bouncer's own
+# "*status"). C1 controls and the no-break space would hide what the name is.
 sub is_target {
     my ($word) = @_;
-    return defined $word && $word ne '' && $word !~ /^[-*:]/ && $word !~ /[,\x00-\x20\x7f]/;
+    return defined $word && $word ne '' && $word !~ /^[-*:]/ && $word !~ /[,\x00-\x20\x7f-\xa0]/;
 }
 
 sub is_channel {
     my ($word) = @_;
     return is_target($word) && $word =~ /^[#&+!]/;
+}
+
+# A channel, or a nick that is not one of the network's services; "nick@server" reaches a service
+# by its server's name.
+sub is_recipient {
+    my ($word) = @_;
+    return 0 unless is_target($word);
+    return 1 if $word =~ /^[#&+!]/;
+    my $name = irc_lower($word);
+    return !$SERVICES{$name} && $name !~ /serv\z/ && $word !~ /[\@%!]/;
+}
+
+sub in_range {
+    my ($number, $low, $high) = @_;
+    return length($number) <= 12 && $number >= $low && $number <= $high;
 }
 
 sub is_whole_number { return defined $_[0] && $_[0] =~ /^-?[0-9]+$/ }
@@ -160,6 +263,7 @@ sub parse_command {
     my ($data) = @_;
     $data =~ s/\0\z//;
     return { refused => 'the line holds a line break or a NUL' } if $data =~ /[\r\n\0]/;
+    return { refused => 'the line is longer than ' . MAX_LINE_BYTES . ' bytes' } if length $data > MAX_LINE_BYTES;
     my @words = grep { length } split / /, $data;
     return { refused => 'not a command' } unless @words && $words[0] =~ m{^/};
     my $name = lc substr($words[0], 1);
@@ -177,28 +281,41 @@ sub parse_command {
             : { name => 'part', channels => \@channels, reason => text_after($rest, 1) };
     }
     if ($name eq 'msg') {
-        return { refused => '/msg needs a nick or channel and a text' } unless @args >= 2 && is_target($args[0]);
-        return { name => 'msg', target => $args[0], text => text_after($rest, 1) };
+        return { refused => '/msg needs a nick or channel, not a service, and a text' }
+            unless @args >= 2 && is_recipient($args[0]);
+        my $text = text_after($rest, 1);
+        # A message that holds \x01 is a CTCP, which goes by /ctcp and its rules.
+        return { refused => '/msg takes plain text only' } if $text =~ /\x01/;
+        return { name => 'msg', target => $args[0], text => $text };
     }
     if ($name eq 'ctcp') {
-        return { refused => '/ctcp needs a nick or channel and a request' } unless @args >= 2 && is_target($args[0]);
-        return { name => 'ctcp', target => $args[0], command => uc $args[1], argument => text_after($rest, 2) };
+        return { refused => '/ctcp needs a nick or channel, not a service, and a request' }
+            unless @args >= 2 && is_recipient($args[0]);
+        my $argument = text_after($rest, 2);
+        my ($request) = split / /, lc $argument;
+        return { refused => '/ctcp takes only XDCC ' . join('|', map { uc } @XDCC_REQUESTS) }
+            unless uc $args[1] eq 'XDCC' && defined $request && grep({ $_ eq $request } @XDCC_REQUESTS)
+                && $argument !~ /\x01/;
+        return { name => 'ctcp', target => $args[0], command => 'XDCC', argument => $argument };
     }
     if ($name eq 'pknag') {
         return { refused => '/pknag needs a bot, a pack, a number of retries and a delay' }
-            unless @args >= 4 && is_target($args[0]) && is_whole_number($args[2]) && is_whole_number($args[3]);
+            unless @args >= 4 && is_recipient($args[0]) && is_whole_number($args[2]) && is_whole_number($args[3]);
+        return { refused => "/pknag takes $NAG_RETRIES[0] to $NAG_RETRIES[1] retries and a delay of "
+                     . "$NAG_DELAY_SECONDS[0] to $NAG_DELAY_SECONDS[1] seconds" }
+            unless in_range($args[2], @NAG_RETRIES) && in_range($args[3], @NAG_DELAY_SECONDS);
         return { name => 'pknag', bot => $args[0], pack => $args[1], ttl => 0 + $args[2], delay => 0 + $args[3] };
     }
     if ($name eq 'nag') {
-        return { refused => '/nag needs a bot and a pack' } unless @args >= 2 && is_target($args[0]);
+        return { refused => '/nag needs a bot and a pack' } unless @args >= 2 && is_recipient($args[0]);
         return { name => 'pknag', bot => $args[0], pack => $args[1], ttl => 20, delay => 180 };
     }
     if ($name eq 'pkrenag') {
-        return { refused => '/pkrenag needs a bot and a pack' } unless @args >= 2 && is_target($args[0]);
+        return { refused => '/pkrenag needs a bot and a pack' } unless @args >= 2 && is_recipient($args[0]);
         return { name => 'pkrenag', bot => $args[0], pack => $args[1] };
     }
     if ($name eq 'stopnag') {
-        return { refused => '/stopnag needs a bot' } unless @args && is_target($args[0]);
+        return { refused => '/stopnag needs a bot' } unless @args && is_recipient($args[0]);
         return { name => 'stopnag', bot => $args[0] };
     }
     if ($name eq 'load' || $name eq 'unload') {
@@ -223,7 +340,14 @@ package Packhound::NagBook {
 
     sub start {
         my ($self, $bot, $pack, $ttl, $delay) = @_;
-        $self->{bots}{ Packhound::Bridge::irc_lower($bot) } = { pack => $pack, ttl => $ttl, delay => $delay };
+        my $key = Packhound::Bridge::irc_lower($bot);
+        # Without retries there is nothing to repeat: the plain request, and no nag left behind,
+        # not even one started earlier for the bot.
+        if ($ttl > 0) {
+            $self->{bots}{$key} = { pack => $pack, ttl => $ttl, delay => $delay };
+        } else {
+            delete $self->{bots}{$key};
+        }
         return ([request => $bot, $pack]);
     }
 
@@ -244,8 +368,7 @@ package Packhound::NagBook {
         my @actions;
         push @actions, [later => (($state->{delay} // 0) > 0 ? $state->{delay} : 0), $nick, $state->{pack}]
             if defined $state->{pack};
-        # A nag started with 0 retries counts below 0 and, as in the script, never ends by itself.
-        if (--$state->{ttl} == 0) {
+        if (--$state->{ttl} <= 0) {
             delete $state->{ttl};
             push @actions, [poke => 'NAGTTL', $nick];
         }
@@ -348,6 +471,9 @@ sub on_poke {
     return run_command($bridge, $data);
 }
 
+# The client takes no DDE executes; Packhound pokes its commands.
+sub on_execute { return NOT_PROCESSED }
+
 # The answer to a request with its NUL, or undef for a topic nobody answers.
 sub on_request {
     my ($bridge, $topic, $item) = @_;
@@ -381,8 +507,7 @@ sub run_command {
     my $command = parse_command($data);
     if ($command->{refused}) {
         (my $shown = $data) =~ s/\0.*//s;
-        $shown =~ s/([\x00-\x1f\x7f])/sprintf '\\x%02x', ord $1/ge;
-        $client->{log}->("refused \"$shown\" from Packhound: $command->{refused}");
+        $client->{log}->('refused "' . visible($shown) . "\" from Packhound: $command->{refused}");
         return NOT_PROCESSED;
     }
     my $name = $command->{name};
@@ -409,7 +534,7 @@ sub run_command {
             : "Packhound's script is unloaded: events no longer go to Packhound");
     } elsif ($name eq 'titlebar') {
         # irssi has no title bar of its own; the text is only shown.
-        $client->{log}->($command->{text} ne '' ? "title: $command->{text}" : 'title cleared');
+        $client->{log}->($command->{text} ne '' ? 'title: ' . visible($command->{text}) : 'title cleared');
     }
     return ACK;
 }
@@ -483,12 +608,14 @@ sub on_transfer_ended {
 BEGIN {
     no strict 'refs';
     *{$_} = \&{"Packhound::Bridge::$_"} for qw(
-        DEFAULT_SERVICE PACKHOUND_SERVICE OBJECT_PATH INTERFACE BUSY_ERROR ACCESS_DENIED FORMAT_TEXT ACK BUSY
+        DEFAULT_SERVICE PACKHOUND_SERVICE OBJECT_PATH BUSY_ERROR ACCESS_DENIED FORMAT_TEXT ACK BUSY
         NOT_PROCESSED POKE_TIMEOUT_MS to_latin1 to_wire_text decode_client_text bus_name irc_lower new_bridge on_connect
-        on_poke on_request on_text on_join on_quit on_transfer_ended);
+        on_poke on_request on_execute on_text on_join on_quit on_transfer_ended interface_file load_interface
+        interface_method typed);
 }
 
 my $bridge;
+my $interface;      # the bus interface, from its file
 my $bus;            # the private connection to the session bus
 my $owned_name;     # the bus name we own
 my %watch_tags;     # "fd:r" / "fd:w" -> irssi input tag
@@ -670,31 +797,36 @@ sub bytes_of {
     return ref $value eq 'ARRAY' ? pack('C*', @$value) : ($value // '');
 }
 
-my $INTROSPECTION = <<'XML';
-<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
-<node>
-  <interface name="io.packhound.dde.Server">
-    <method name="Connect"><arg name="topic" type="s" direction="in"/><arg name="accepted" type="b" direction="out"/></method>
-    <method name="Poke"><arg name="topic" type="s" direction="in"/><arg name="item" type="s" direction="in"/><arg name="format" type="u" direction="in"/><arg name="data" type="ay" direction="in"/><arg name="flags" type="u" direction="out"/></method>
-    <method name="Request"><arg name="topic" type="s" direction="in"/><arg name="item" type="s" direction="in"/><arg name="format" type="u" direction="in"/><arg name="found" type="b" direction="out"/><arg name="data" type="ay" direction="out"/></method>
-    <method name="Execute"><arg name="topic" type="s" direction="in"/><arg name="command" type="ay" direction="in"/><arg name="flags" type="u" direction="out"/></method>
-  </interface>
-  <interface name="org.freedesktop.DBus.Introspectable">
-    <method name="Introspect"><arg name="data" type="s" direction="out"/></method>
-  </interface>
-</node>
-XML
-
 sub append_bytes {
     my ($iter, $bytes) = @_;
     $iter->append_array([unpack 'C*', $bytes], [&Net::DBus::Binding::Message::TYPE_BYTE]);
 }
 
+# Each method of the bus interface is served by the bridge's handler named after it; each of these
+# answers the values of the method's out arguments.
+my %SERVE = (
+    connect => sub { (on_connect($bridge, from_bus($_[0])) ? 1 : 0) },
+    poke    => sub { on_poke($bridge, from_bus($_[0]), from_bus($_[1]), $_[2], bytes_of($_[3])) },
+    request => sub {
+        my $answer = on_request($bridge, from_bus($_[0]), from_bus($_[1]), $_[2]);
+        return (defined $answer ? 1 : 0, $answer // '');
+    },
+    execute => sub { on_execute($bridge, from_bus($_[0]), bytes_of($_[1])) },
+);
+
+sub append_value {
+    my ($iter, $type, $value) = @_;
+    if ($type eq 'b') { $iter->append_boolean($value ? 1 : 0) }
+    elsif ($type eq 'u') { $iter->append_uint32($value) }
+    elsif ($type eq 's') { $iter->append_string($value) }
+    elsif ($type eq 'ay') { append_bytes($iter, $value) }
+    else { die "no way to answer a value of type $type\n" }
+}
+
 # The answer to one call on our object, as a reply message.
 sub answer_call {
     my ($message) = @_;
-    my $interface = $message->get_interface // '';
+    my $called = $message->get_interface // '';
     my $member = $message->get_member // '';
     my $signature = $message->get_signature // '';
     if (!same_user($message->get_sender)) {
@@ -702,36 +834,23 @@ sub answer_call {
     }
     my $reply = $bus->make_method_return_message($message);
     my $iter = $reply->iterator(1);
-    if ($interface eq 'org.freedesktop.DBus.Introspectable' && $member eq 'Introspect') {
-        $iter->append_string($INTROSPECTION);
+    if ($called eq 'org.freedesktop.DBus.Introspectable' && $member eq 'Introspect') {
+        $iter->append_string($interface->{introspection});
         return $reply;
     }
-    my @args = eval { $message->get_args_list };
-    if (($interface eq INTERFACE || $interface eq '') && $signature =~ /^s(?:s[ui]ay|s[ui]|ay|)$/) {
-        if ($member eq 'Connect' && $signature eq 's') {
-            $iter->append_boolean(on_connect($bridge, from_bus($args[0])) ? 1 : 0);
-            return $reply;
-        }
-        if ($member eq 'Poke' && @args == 4) {
-            my $flags = eval { on_poke($bridge, from_bus($args[0]), from_bus($args[1]), $args[2], bytes_of($args[3])) };
-            say("error: $@") unless defined $flags;
-            $iter->append_uint32($flags // NOT_PROCESSED);
-            return $reply;
-        }
-        if ($member eq 'Request' && @args == 3) {
-            my $answer = eval { on_request($bridge, from_bus($args[0]), from_bus($args[1]), $args[2]) };
+    my $method = $interface->{methods}{$member};
+    if (($called eq $interface->{name} || $called eq '') && $method && $signature eq $method->{in}) {
+        my @args = eval { $message->get_args_list };
+        my @values = eval { $SERVE{ lc $member }->(@args) };
+        if (@values != @{ $method->{out} }) {
             say("error: $@") if $@;
-            $iter->append_boolean(defined $answer ? 1 : 0);
-            append_bytes($iter, $answer // '');
-            return $reply;
+            return $bus->make_error_message($message, 'org.freedesktop.DBus.Error.Failed', "$member failed");
         }
-        if ($member eq 'Execute' && @args == 2) {
-            $iter->append_uint32(NOT_PROCESSED);
-            return $reply;
-        }
+        append_value($iter, $method->{out}[$_], $values[$_]) for 0 .. $#values;
+        return $reply;
     }
     return $bus->make_error_message($message, 'org.freedesktop.DBus.Error.UnknownMethod',
-                                    "No method $interface.$member($signature) here");
+                                    "No method $called.$member($signature) here");
 }
 
 sub serve_call {
@@ -759,16 +878,18 @@ sub poke_packhound {
         }
         return ['ok', $reply->get_args_list];
     };
-    my $connect = bus_call($name, OBJECT_PATH, INTERFACE, 'Connect', [s => $topic]);
-    my $first = $bus->send_with_reply($connect, POKE_TIMEOUT_MS);
+    my $connect = interface_method($interface, 'connect');
+    my $poke = interface_method($interface, 'poke');
+    my $first = bus_call($name, OBJECT_PATH, $interface->{name}, $connect->{name}, typed($connect->{in}, $topic));
+    $first = $bus->send_with_reply($first, POKE_TIMEOUT_MS);
     $first->set_notify(sub {
         my $result = $outcome->($first);
         undef $first;
         return $done->($result) unless ref $result;
         return $done->('refused') unless $result->[1];
-        my $poke = bus_call($name, OBJECT_PATH, INTERFACE, 'Poke',
-                            [s => $topic], [s => $item], [u => FORMAT_TEXT], [ay => $data]);
-        my $second = $bus->send_with_reply($poke, POKE_TIMEOUT_MS);
+        my $call = bus_call($name, OBJECT_PATH, $interface->{name}, $poke->{name},
+                            typed($poke->{in}, $topic, $item, FORMAT_TEXT, $data));
+        my $second = $bus->send_with_reply($call, POKE_TIMEOUT_MS);
         $second->set_notify(sub {
             my $answer = $outcome->($second);
             undef $second;
@@ -914,12 +1035,13 @@ sub UNLOAD {
 
 if ($INC{'Irssi.pm'}) {
     Irssi::settings_add_str('packhound', 'packhound_service', DEFAULT_SERVICE);
+    $interface = eval { load_interface(interface_file()) } or say("cannot start: $@");
     $bridge = new_bridge(
         client => irssi_client(),
         poke   => \&poke_packhound,
         now    => sub { return Time::HiRes::time() * 1000 },
     );
-    start_bus();
+    start_bus() if $interface;
     Irssi::signal_add('setup changed' => sub { publish() if $bus });
     Irssi::signal_add('message public' => \&heard);
     Irssi::signal_add('message private' => \&heard);

@@ -18,18 +18,19 @@ that except the bus and the client, so that it is the same in every client:
     send_ctcp(target, command, argument)   CTCP request (command already in upper case)
     join(channel, key)                     key may be ""
     part(channel, reason)                  reason may be ""
-    set_title(text)                        "" clears it; may do nothing
+    set_title(text)                        control bytes come escaped; "" clears it
     call_later(seconds, callback) -> handle  one-shot timer on the client's loop
     cancel_timer(handle)
     log(text)                              a line for the user, in the client's buffer or log
 
 ``poke(topic, item, data, done)`` sends one Poke to Packhound's service (bus name
-``bus_name(PACKHOUND_SERVICE)``, object ``OBJECT_PATH``, interface ``INTERFACE``, format
-``FORMAT_TEXT``) with ``item`` a ``str`` and ``data`` bytes ending with a NUL, without blocking,
+``bus_name(PACKHOUND_SERVICE)``, object ``OBJECT_PATH``, the interface of packhound_interface,
+format ``FORMAT_TEXT``) with ``item`` a ``str`` and ``data`` bytes ending with a NUL, without blocking,
 and later calls ``done(result)`` once with one of ``ACK``, ``BUSY``, ``TIMEOUT`` or ``FAILED``.
 A Connect answered with the busy error counts as ``BUSY``; no owner of the name is ``FAILED``.
 
-The bus side calls, after refusing senders that run under another user id:
+The bus side calls, after refusing senders that run under another user id, the handler named
+after each method of the bus interface:
 
     core.on_connect(topic) -> bool
     core.on_poke(topic, item, format, data: bytes) -> int flags
@@ -56,7 +57,6 @@ DEFAULT_SERVICE = "mIRC"
 PACKHOUND_SERVICE = "PakHnd"
 BUS_NAME_PREFIX = "io.packhound.dde."
 OBJECT_PATH = "/dde"
-INTERFACE = "io.packhound.dde.Server"
 BUSY_ERROR = "io.packhound.dde.Error.Busy"
 ACCESS_DENIED_ERROR = "org.freedesktop.DBus.Error.AccessDenied"
 BRIDGE_VERSION = "1.0"
@@ -152,6 +152,13 @@ def irc_lower(nick):
 _RFC1459 = str.maketrans("[]\\~", "{}|^")
 
 
+def visible(text):
+    """Text from others as a line may show it: control characters (C0, DEL, C1) as \\xNN, so
+    that nothing in it can steer the terminal or the client's display."""
+    return "".join(c if 0x20 <= ord(c) < 0x7f or ord(c) > 0x9f else "\\x%02x" % ord(c)
+                   for c in text)
+
+
 def script_words(text):
     """The words of a message as the client-side script passes them on: single spaces between."""
     return " ".join(word for word in text.split(" ") if word)
@@ -190,18 +197,43 @@ class Refusal:
 ALLOWED_COMMANDS = ("join", "part", "msg", "ctcp", "pknag", "pkrenag", "nag", "stopnag", "load",
                     "unload", "titlebar")
 
+# An IRC line ends at 512 bytes; nothing Packhound sends comes near it.
+MAX_LINE_BYTES = 512
+# What a CTCP may ask of a bot: the XDCC requests, never a DCC of its own.
+XDCC_REQUESTS = ("list", "send", "get", "info", "remove", "search", "cancel")
+# Packhound nags with 1 to 250 retries, a minute or more apart; the longest delay is what a
+# client's timer of signed 32-bit milliseconds holds.
+NAG_RETRIES = (1, 250)
+NAG_DELAY_SECONDS = (60, 2147483)
+
 _CHANNEL_STARTS = "#&+!"
+# The network's services keep the user's account, channels and memos; no bot is one, and a line
+# to one could change a password or drop a channel.
+_SERVICES = ("nickserv", "chanserv", "memoserv", "operserv", "hostserv", "botserv", "helpserv",
+             "statserv", "saslserv", "authserv", "global", "q", "x")
 
 
 def _is_target(word):
     # One nick or channel: a leading "-" would be an option of the client's own command, a comma
-    # would reach several targets, "*" means the current buffer to some clients.
+    # would reach several targets, "*" means the current buffer to some clients (and starts the
+    # bouncer's own "*status"). C1 controls and the no-break space would hide what the name is.
     return bool(word) and word[0] not in "-*:" and "," not in word and all(
-        ord(c) > 0x20 and c != "\x7f" for c in word)
+        0x20 < ord(c) < 0x7f or ord(c) > 0xa0 for c in word)
 
 
 def _is_channel(word):
     return _is_target(word) and word[0] in _CHANNEL_STARTS
+
+
+def _is_recipient(word):
+    """A channel, or a nick that is not one of the network's services."""
+    if not _is_target(word):
+        return False
+    if word[0] in _CHANNEL_STARTS:
+        return True
+    # "nick@server" reaches a service by its server's name.
+    name = irc_lower(word)
+    return name not in _SERVICES and not name.endswith("serv") and not any(c in word for c in "@%!")
 
 
 def _is_whole_number(word):
@@ -215,6 +247,8 @@ def parse_command(data):
         raw = raw[:-1]
     if any(c in raw for c in b"\r\n\0"):
         return Refusal("the line holds a line break or a NUL")
+    if len(raw) > MAX_LINE_BYTES:
+        return Refusal("the line is longer than %d bytes" % MAX_LINE_BYTES)
     line = raw.decode("latin-1")
     words = [w for w in line.split(" ") if w]
     if not words or not words[0].startswith("/"):
@@ -256,37 +290,51 @@ def _parse_part(args, rest):
 
 
 def _parse_msg(args, rest):
-    if len(args) < 2 or not _is_target(args[0]):
-        return Refusal("/msg needs a nick or channel and a text")
-    return Command("msg", target=args[0], text=_text_after(rest, 1))
+    if len(args) < 2 or not _is_recipient(args[0]):
+        return Refusal("/msg needs a nick or channel, not a service, and a text")
+    text = _text_after(rest, 1)
+    # A message that holds \x01 is a CTCP, which goes by /ctcp and its rules.
+    if "\x01" in text:
+        return Refusal("/msg takes plain text only")
+    return Command("msg", target=args[0], text=text)
 
 
 def _parse_ctcp(args, rest):
-    if len(args) < 2 or not _is_target(args[0]):
-        return Refusal("/ctcp needs a nick or channel and a request")
-    return Command("ctcp", target=args[0], command=args[1].upper(), argument=_text_after(rest, 2))
+    if len(args) < 2 or not _is_recipient(args[0]):
+        return Refusal("/ctcp needs a nick or channel, not a service, and a request")
+    command = args[1].upper()
+    argument = _text_after(rest, 2)
+    request = argument.split(" ", 1)[0].lower()
+    if command != "XDCC" or request not in XDCC_REQUESTS or "\x01" in argument:
+        return Refusal("/ctcp takes only XDCC %s" % "|".join(r.upper() for r in XDCC_REQUESTS))
+    return Command("ctcp", target=args[0], command=command, argument=argument)
 
 
 def _parse_pknag(args, rest):
-    if len(args) < 4 or not _is_target(args[0]) or not all(_is_whole_number(a) for a in args[2:4]):
+    if len(args) < 4 or not _is_recipient(args[0]) or not all(_is_whole_number(a) for a in args[2:4]):
         return Refusal("/pknag needs a bot, a pack, a number of retries and a delay")
-    return Command("pknag", bot=args[0], pack=args[1], ttl=int(args[2]), delay=int(args[3]))
+    ttl, delay = int(args[2]), int(args[3])
+    if not NAG_RETRIES[0] <= ttl <= NAG_RETRIES[1] or \
+            not NAG_DELAY_SECONDS[0] <= delay <= NAG_DELAY_SECONDS[1]:
+        return Refusal("/pknag takes %d to %d retries and a delay of %d to %d seconds" % (
+            NAG_RETRIES + NAG_DELAY_SECONDS))
+    return Command("pknag", bot=args[0], pack=args[1], ttl=ttl, delay=delay)
 
 
 def _parse_pkrenag(args, rest):
-    if len(args) < 2 or not _is_target(args[0]):
+    if len(args) < 2 or not _is_recipient(args[0]):
         return Refusal("/pkrenag needs a bot and a pack")
     return Command("pkrenag", bot=args[0], pack=args[1])
 
 
 def _parse_nag(args, rest):
-    if len(args) < 2 or not _is_target(args[0]):
+    if len(args) < 2 or not _is_recipient(args[0]):
         return Refusal("/nag needs a bot and a pack")
     return Command("pknag", bot=args[0], pack=args[1], ttl=20, delay=180)
 
 
 def _parse_stopnag(args, rest):
-    if not args or not _is_target(args[0]):
+    if not args or not _is_recipient(args[0]):
         return Refusal("/stopnag needs a bot")
     return Command("stopnag", bot=args[0])
 
@@ -344,7 +392,12 @@ class NagBook:
         return self._bots.get(irc_lower(bot))
 
     def start(self, bot, pack, ttl, delay):
-        self._bots[irc_lower(bot)] = NagState(pack, ttl, delay)
+        # Without retries there is nothing to repeat: the plain request, and no nag left behind,
+        # not even one started earlier for the bot.
+        if ttl > 0:
+            self._bots[irc_lower(bot)] = NagState(pack, ttl, delay)
+        else:
+            self._bots.pop(irc_lower(bot), None)
         return [("request", bot, pack)]
 
     def stop(self, bot):
@@ -361,9 +414,8 @@ class NagBook:
         actions = []
         if state.pack is not None:
             actions.append(("later", max(state.delay or 0, 0), nick, state.pack))
-        # A nag started with 0 retries counts below 0 and, as in the script, never ends by itself.
         state.ttl -= 1
-        if state.ttl == 0:
+        if state.ttl <= 0:
             state.ttl = None
             actions.append(("poke", "NAGTTL", nick))
         if state.pack is None and state.ttl is None:
@@ -590,7 +642,8 @@ class Bridge:
         self.client.log("Packhound's script is unloaded: events no longer go to Packhound")
 
     def _run_titlebar(self, text):
-        self.client.set_title(text)
+        # No client here has a title bar for Packhound: the text only ever shows as a line.
+        self.client.set_title(visible(text))
 
     def _request(self, bot, pack):
         self._run_msg(bot, "xdcc send " + pack)

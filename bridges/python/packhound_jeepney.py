@@ -5,8 +5,12 @@ nothing here ever waits for an answer, so the client's loop keeps running while 
 blocks on its own calls, asks us something in the middle of a poke of ours.
 
     link = BusLink(call_later, cancel_timer, log)
-    server = DdeServer(link, core)      # publishes core.service, serves /dde, refuses other users
-    core = Bridge(client, server.poke, ...)   (built first; see packhound_bridge)
+    server = DdeServer(link, log)       # publishes core.service, serves /dde, refuses other users
+    core = Bridge(client, server.poke, ...)   (see packhound_bridge)
+    server.core = core
+
+The methods, their arguments and the interface's name come from the interface file
+(packhound_interface); each call is served by the core's handler named after its method.
 """
 
 import os
@@ -20,6 +24,7 @@ from jeepney.bus_messages import message_bus
 from jeepney.io.blocking import open_dbus_connection
 
 import packhound_bridge as pb
+from packhound_interface import BusInterface
 
 _SEND_TIMEOUT_SECONDS = 5.0
 _UID_TIMEOUT_SECONDS = 2.0
@@ -27,21 +32,6 @@ _MAX_REMEMBERED_SENDERS = 1024
 _NAME_FLAG_DO_NOT_QUEUE = 4
 _NAME_PRIMARY_OWNER = 1
 _NAME_ALREADY_OWNER = 4
-
-_INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
-<node>
-  <interface name="io.packhound.dde.Server">
-    <method name="Connect"><arg name="topic" type="s" direction="in"/><arg name="accepted" type="b" direction="out"/></method>
-    <method name="Poke"><arg name="topic" type="s" direction="in"/><arg name="item" type="s" direction="in"/><arg name="format" type="u" direction="in"/><arg name="data" type="ay" direction="in"/><arg name="flags" type="u" direction="out"/></method>
-    <method name="Request"><arg name="topic" type="s" direction="in"/><arg name="item" type="s" direction="in"/><arg name="format" type="u" direction="in"/><arg name="found" type="b" direction="out"/><arg name="data" type="ay" direction="out"/></method>
-    <method name="Execute"><arg name="topic" type="s" direction="in"/><arg name="command" type="ay" direction="in"/><arg name="flags" type="u" direction="out"/></method>
-  </interface>
-  <interface name="org.freedesktop.DBus.Introspectable">
-    <method name="Introspect"><arg name="xml" type="s" direction="out"/></method>
-  </interface>
-</node>
-"""
 
 
 class BusLink:
@@ -151,9 +141,10 @@ def error_name(message):
 class DdeServer:
     """Publishes the client's DDE service and pokes Packhound's."""
 
-    def __init__(self, link, log):
+    def __init__(self, link, log, interface=None):
         self.link = link
         self.core = None
+        self.interface = interface or BusInterface.load()
         self._log = log
         self._name = ""
         self._uid = os.getuid()
@@ -225,40 +216,34 @@ class DdeServer:
         member = fields.get(HeaderFields.member)
         path = fields.get(HeaderFields.path)
         if member == "Introspect" and interface in (None, "org.freedesktop.DBus.Introspectable"):
-            reply = new_method_return(message, "s", (_INTROSPECTION if path == pb.OBJECT_PATH
+            reply = new_method_return(message, "s", (self.interface.introspection()
+                                                     if path == pb.OBJECT_PATH
                                                      else '<node><node name="dde"/></node>',))
-        elif path != pb.OBJECT_PATH or interface not in (None, pb.INTERFACE) or self.core is None:
+        elif path != pb.OBJECT_PATH or interface not in (None, self.interface.name) or \
+                self.core is None or member not in self.interface.methods:
             reply = new_error(message, "org.freedesktop.DBus.Error.UnknownMethod", "s",
                               ("No such method",))
         else:
-            reply = self._serve(message, member, message.body)
+            reply = self._serve(message, self.interface.methods[member])
         if not message.header.flags & MessageFlag.no_reply_expected:
             self.link.send(reply)
 
-    def _serve(self, message, member, body):
-        core = self.core
-        try:
-            if member == "Connect":
-                return new_method_return(message, "b", (core.on_connect(body[0]),))
-            if member == "Poke":
-                return new_method_return(message, "u", (core.on_poke(body[0], body[1], body[2],
-                                                                     bytes(body[3])),))
-            if member == "Request":
-                found, data = core.on_request(body[0], body[1], body[2])
-                return new_method_return(message, "bay", (found, data))
-            if member == "Execute":
-                return new_method_return(message, "u", (core.on_execute(body[0], bytes(body[1])),))
-        except (IndexError, TypeError):
+    def _serve(self, message, method):
+        signature = message.header.fields.get(HeaderFields.signature, "")
+        if signature != method.in_signature:
             return new_error(message, "org.freedesktop.DBus.Error.InvalidArgs", "s",
-                             ("Wrong arguments",))
-        return new_error(message, "org.freedesktop.DBus.Error.UnknownMethod", "s",
-                         ("No such method",))
+                             ("%s takes (%s)" % (method.name, method.in_signature),))
+        result = getattr(self.core, "on_" + method.name.lower())(*message.body)
+        return new_method_return(message, method.out_signature,
+                                 result if isinstance(result, tuple) else (result,))
 
     # Pokes out
 
     def poke(self, topic, item, data, done):
         """Connect, then Poke, to Packhound's service; done gets the outcome."""
-        address = DBusAddress(pb.OBJECT_PATH, pb.bus_name(pb.PACKHOUND_SERVICE), pb.INTERFACE)
+        address = DBusAddress(pb.OBJECT_PATH, pb.bus_name(pb.PACKHOUND_SERVICE), self.interface.name)
+        connect = self.interface.method("connect")
+        poke = self.interface.method("poke")
 
         def outcome_of_error(reply):
             if reply is None:
@@ -276,11 +261,12 @@ class DdeServer:
                 return done(outcome_of_error(reply))
             if not reply.body[0]:
                 return done(pb.FAILED)
-            self.link.call(_no_auto_start(new_method_call(address, "Poke", "ssuay",
+            self.link.call(_no_auto_start(new_method_call(address, poke.name, poke.in_signature,
                                                           (topic, item, pb.FORMAT_TEXT, data))),
                            poked)
 
-        self.link.call(_no_auto_start(new_method_call(address, "Connect", "s", (topic,))),
+        self.link.call(_no_auto_start(new_method_call(address, connect.name, connect.in_signature,
+                                                      (topic,))),
                        connected)
 
 

@@ -254,7 +254,12 @@ def start():
     except Exception as error:  # noqa: BLE001 - any failure to reach the bus stops the bridge
         log("cannot reach the session bus: %s" % error)
         return False
-    server = DdeServer(link, log)
+    try:
+        server = DdeServer(link, log)
+    except (OSError, ValueError, SyntaxError) as error:  # a parse error of the file is a SyntaxError
+        log("cannot read the bus interface: %s" % error)
+        link.close()
+        return False
     service = weechat.config_get_plugin("service") or pb.DEFAULT_SERVICE
     core = Core(client, server.poke, name="WeeChat", version=weechat.info_get("version", ""),
                 service=service)

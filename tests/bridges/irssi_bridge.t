@@ -4,6 +4,7 @@
 use strict;
 use warnings;
 use Cwd qw(abs_path);
+use File::Basename qw(dirname);
 use File::Temp qw(tempdir);
 use Test::More;
 
@@ -26,6 +27,22 @@ subtest 'bus names' => sub {
          ['x' x 300, '']) {
         is(PB::bus_name($_->[0]), $_->[1], "\"$_->[0]\"");
     }
+};
+
+subtest 'the bus interface is the committed file' => sub {
+    my $committed = abs_path(dirname(abs_path(__FILE__)) . '/../../dde/io.packhound.dde.Server.xml');
+    is(abs_path(PB::interface_file()), $committed, 'read from where Packhound is built from');
+    my $interface = PB::load_interface(PB::interface_file());
+    ok(%{ $interface->{methods} }, 'with methods');
+    ok(PB->can('on_' . lc $_), "$_ has its handler") for sort keys %{ $interface->{methods} };
+    my $poke = PB::interface_method($interface, 'poke');
+    is_deeply([$poke->{name}, $poke->{in}, $poke->{out}], ['Poke', 'ssuay', ['u']], 'a method found by its role');
+    like($interface->{introspection},
+         qr{\A<!DOCTYPE.*<interface name="\Q$interface->{name}\E">.*<interface name="org\.freedesktop\.DBus\.Introspectable">\s*<method name="Introspect">\s*<arg name="xml_data" type="s" direction="out"/>.*</node>\s*\z}s,
+         'introspection answers the file, and the standard interface');
+    is_deeply([PB::typed('ssuay', 'T', 'I', 1, "d\0")], [[s => 'T'], [s => 'I'], [u => 1], [ay => "d\0"]],
+              'values typed by a signature');
+    ok(!eval { PB::interface_method($interface, 'knock') }, 'a role the file has no method for is an error');
 };
 
 subtest 'text for Packhound is Latin-1' => sub {
@@ -55,8 +72,14 @@ subtest 'command lines' => sub {
          ['/LOAD -rs PakHnd.ini', { name => 'load', file => 'PakHnd.ini' }],
          ['/unload -a "/home/me/.irssi/packhound/PakHnd.ini"', { name => 'unload', file => '/home/me/.irssi/packhound/PakHnd.ini' }],
          ['/TITLEBAR with Packhound', { name => 'titlebar', text => 'with Packhound' }],
-         ['/TITLEBAR', { name => 'titlebar', text => '' }]) {
-        is_deeply(PB::parse_command($_->[0]), $_->[1], $_->[0]);
+         ['/TITLEBAR', { name => 'titlebar', text => '' }],
+         ['/msg Servant|dcc xdcc list', { name => 'msg', target => 'Servant|dcc', text => 'xdcc list' }],
+         ['/ctcp #packs XDCC list', { name => 'ctcp', target => '#packs', command => 'XDCC', argument => 'list' }],
+         ['/ctcp Zed|dcc xdcc SEARCH ubuntu iso', { name => 'ctcp', target => 'Zed|dcc', command => 'XDCC', argument => 'SEARCH ubuntu iso' }],
+         ['/pknag Zed|dcc #5 1 60', { name => 'pknag', bot => 'Zed|dcc', pack => '#5', ttl => 1, delay => 60 }],
+         ['/pknag Zed|dcc #5 250 3600', { name => 'pknag', bot => 'Zed|dcc', pack => '#5', ttl => 250, delay => 3600 }],
+         ['/msg Zed|dcc ' . ('x' x 499), { name => 'msg', target => 'Zed|dcc', text => 'x' x 499 }]) {
+        is_deeply(PB::parse_command($_->[0]), $_->[1], substr $_->[0], 0, 60);
     }
     for (['/exec rm -rf ~', 'not a command Packhound may run'],
          ['/quit', 'not a command Packhound may run'],
@@ -78,9 +101,43 @@ subtest 'command lines' => sub {
          ['/pknag Zed|dcc #5 10', 'retries and a delay'],
          ['/nag -Zed #5', 'a bot and a pack'],
          ['/stopnag', 'needs a bot'],
-         ['/load -rs ../other.ini', 'takes only PakHnd.ini']) {
+         ['/load -rs ../other.ini', 'takes only PakHnd.ini'],
+         # Services, and the other ways of reaching them, are no bots.
+         ['/msg NickServ SET PASSWORD hunter2', 'not a service'],
+         ['/msg chanserv DROP #packs', 'not a service'],
+         ['/msg MemoServ SEND x hi', 'not a service'],
+         ['/msg OperServ help', 'not a service'],
+         ['/msg Q AUTH me secret', 'not a service'],
+         ['/msg NickServ@services.example.net IDENTIFY x', 'not a service'],
+         ['/msg *status disconnect', 'not a service'],
+         ['/ctcp NickServ XDCC list', 'not a service'],
+         ['/pknag ChanServ #5 10 180', 'retries and a delay'],
+         ['/nag nickserv #5', 'a bot and a pack'],
+         # A CTCP asks a bot for XDCC and nothing else; a message smuggles none in.
+         ['/ctcp Zed|dcc DCC SEND x 2130706433 22 100', 'only XDCC'],
+         ['/ctcp Zed|dcc XDCC', 'only XDCC'],
+         ['/ctcp Zed|dcc XDCC batch 1-99', 'only XDCC'],
+         ['/ctcp Zed|dcc VERSION', 'only XDCC'],
+         ["/ctcp Zed|dcc xdcc send #1 \x01DCC SEND x 1 2 3\x01", 'only XDCC'],
+         ["/msg Zed|dcc \x01DCC SEND evil 2130706433 22 100\x01", 'plain text only'],
+         # An IRC line ends at 512 bytes.
+         ['/msg Zed|dcc ' . ('x' x 500), 'longer than 512 bytes'],
+         ['/msg #packs ' . ('x' x 10000), 'longer than 512 bytes'],
+         # Nags take 1 to 250 retries at least a minute apart.
+         ['/pknag Zed|dcc #5 0 180', '1 to 250 retries'],
+         ['/pknag Zed|dcc #5 -3 180', '1 to 250 retries'],
+         ['/pknag Zed|dcc #5 251 180', '1 to 250 retries'],
+         ['/pknag Zed|dcc #5 10 59', '1 to 250 retries'],
+         ['/pknag Zed|dcc #5 1 0', '1 to 250 retries'],
+         ['/pknag Zed|dcc #5 10 -60', '1 to 250 retries'],
+         ['/pknag Zed|dcc #5 10 99999999999999999999', '1 to 250 retries'],
+         # Names that would hide what they are: C1 controls and the no-break space.
+         ["/msg Zed\x9b|dcc hi", 'not a service'],
+         ["/msg Zed|dcc\xa0 hi", 'not a service'],
+         ["/join #pa\x85cks", 'channel names only'],
+         ["/pknag Zed\xa0|dcc #5 10 180", 'retries and a delay']) {
         my $parsed = PB::parse_command($_->[0]);
-        like($parsed->{refused} // '(run)', qr/\Q$_->[1]\E/, "refused: $_->[0]");
+        like($parsed->{refused} // '(run)', qr/\Q$_->[1]\E/, 'refused: ' . PB::visible(substr $_->[0], 0, 60));
     }
 };
 
@@ -136,6 +193,18 @@ subtest 'answers to Packhound' => sub {
     is_deeply($seen->{sent}, ['join #a'], 'only what was run reached the client');
 };
 
+subtest 'the title shows with its control bytes escaped' => sub {
+    my ($bridge, $seen) = fake_bridge();
+    for (["/TITLEBAR with Packhound", 'title: with Packhound'],
+         ["/TITLEBAR \x1b]0;owned\x07\x1b[2J", 'title: \x1b]0;owned\x07\x1b[2J'],
+         ["/TITLEBAR \x9b31m caf\xe9\x7f", "title: \\x9b31m caf\xe9\\x7f"]) {
+        run_line($bridge, $_->[0]);
+        is($seen->{log}[-1], $_->[1], $_->[1]);
+    }
+    run_line($bridge, "/msg Zed\x9b|dcc hi");
+    like($seen->{log}[-1], qr/^refused "\/msg Zed\\x9b\|dcc hi"/, 'a refused line shows escaped too');
+};
+
 subtest 'events go to Packhound only while the script is loaded' => sub {
     my ($bridge, $seen) = fake_bridge();
     PB::on_text($bridge, 'Zed|dcc', 'before');
@@ -155,17 +224,17 @@ subtest 'events go to Packhound only while the script is loaded' => sub {
 subtest 'nagging' => sub {
     my ($bridge, $seen) = fake_bridge();
     run_line($bridge, '/LOAD -rs PakHnd.ini');
-    run_line($bridge, '/pknag Zed|dcc #5 2 30');
+    run_line($bridge, '/pknag Zed|dcc #5 2 90');
     is_deeply($seen->{sent}, ['msg Zed|dcc xdcc send #5'], 'the first request at once');
     PB::on_text($bridge, 'Someone', 'try again later');
     PB::on_text($bridge, 'Zed|dcc', 'queue is full');
     is(scalar keys %{ $seen->{timers} }, 0, 'neither someone else nor other words start a retry');
     PB::on_text($bridge, 'ZED|DCC', 'All Slots Full, Try Again Later');
-    is_deeply([fire_timers($seen)], [30000], 'a refusal, by message or notice and in any case, retries after the delay');
+    is_deeply([fire_timers($seen)], [90000], 'a refusal, by message or notice and in any case, retries after the delay');
     is(lc $seen->{sent}[-1], 'msg zed|dcc xdcc send #5', 'with the same pack, to the nick as it refused');
     PB::on_text($bridge, 'Zed|dcc', 'try again');
     is($seen->{pokes}[-1], "NAGTTL Zed|dcc \0", 'the last retry ends the nag');
-    is_deeply([fire_timers($seen)], [30000], 'and is still sent, as the script sends it');
+    is_deeply([fire_timers($seen)], [90000], 'and is still sent, as the script sends it');
     PB::on_text($bridge, 'Zed|dcc', 'try again');
     is(scalar keys %{ $seen->{timers} }, 0, 'after that the bot is no longer nagged');
     is(scalar(grep { /^NAGTTL/ } @{ $seen->{pokes} }), 1, 'and NAGTTL came once');
@@ -186,6 +255,16 @@ subtest 'nagging' => sub {
     is($seen->{pokes}[-1], "FILEFAIL Zed|dcc \0", 'a failed one too');
 };
 
+subtest 'a nag without retries is one request' => sub {
+    for my $ttl (0, -2) {
+        my $book = Packhound::NagBook->new;
+        $book->start('Busy|dcc', '#4', 5, 60);
+        is_deeply([$book->start('Busy|dcc', '#5', $ttl, 60)], [[request => 'Busy|dcc', '#5']], "$ttl: the request goes");
+        is_deeply([map { $book->heard('Busy|dcc', 'try again') } 1 .. 3], [], "$ttl: and no refusal repeats it");
+        is($book->state('Busy|dcc'), undef, "$ttl: nor the nag before it");
+    }
+};
+
 subtest 'DCC offers are taken once per pack asked' => sub {
     my ($bridge) = fake_bridge();
     my $offers = $bridge->{offers};
@@ -193,7 +272,7 @@ subtest 'DCC offers are taken once per pack asked' => sub {
     ok(!$offers->take('Zed|dcc'), 'asking for the list lets no file in');
     run_line($bridge, '/msg Zed|dcc xdcc send #1');
     run_line($bridge, '/ctcp Zed|dcc XDCC get #2');
-    run_line($bridge, '/pknag Other #3 1 10');
+    run_line($bridge, '/pknag Other #3 1 60');
     ok($offers->take('zed|DCC'), 'a pack asked by message');
     ok($offers->take('Zed|dcc'), 'one asked by CTCP');
     ok(!$offers->take('Zed|dcc'), 'no more than were asked');

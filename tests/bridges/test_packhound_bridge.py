@@ -162,6 +162,16 @@ class Commands(unittest.TestCase):
             (b"/TITLEBAR with Packhound\0", Command("titlebar", text="with Packhound")),
             (b"/TITLEBAR\0", Command("titlebar", text="")),
             (b"/msg Caf\xe9 hi\0", Command("msg", target="Caf\u00e9", text="hi")),
+            (b"/msg #packs \x02bold\x02 words\0", Command("msg", target="#packs", text="\x02bold\x02 words")),
+            (b"/msg Servant|dcc xdcc list\0", Command("msg", target="Servant|dcc", text="xdcc list")),
+            (b"/ctcp #packs XDCC list\0", Command("ctcp", target="#packs", command="XDCC", argument="list")),
+            (b"/ctcp Zed|dcc xdcc SEARCH ubuntu iso\0",
+             Command("ctcp", target="Zed|dcc", command="XDCC", argument="SEARCH ubuntu iso")),
+            (b"/ctcp Zed|dcc xdcc cancel\0", Command("ctcp", target="Zed|dcc", command="XDCC", argument="cancel")),
+            (b"/pknag Zed|dcc #5 1 60\0", Command("pknag", bot="Zed|dcc", pack="#5", ttl=1, delay=60)),
+            (b"/pknag Zed|dcc #5 250 3600\0", Command("pknag", bot="Zed|dcc", pack="#5", ttl=250, delay=3600)),
+            (b"/msg Zed|dcc " + b"x" * (512 - len(b"/msg Zed|dcc ")) + b"\0",
+             Command("msg", target="Zed|dcc", text="x" * (512 - len(b"/msg Zed|dcc ")))),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
@@ -183,6 +193,41 @@ class Commands(unittest.TestCase):
             b"/pknag Zed|dcc #5 ten 180\0",
             b"/pknag Zed|dcc #5 10\0",
             b"/LOAD -rs other.mrc\0",
+            # Services, and the other ways of reaching them, are no bots.
+            b"/msg NickServ SET PASSWORD hunter2\0",
+            b"/msg chanserv DROP #packs\0",
+            b"/msg MemoServ SEND x hi\0",
+            b"/msg OperServ help\0",
+            b"/msg HostServ ON\0",
+            b"/msg Q AUTH me secret\0",
+            b"/msg NickServ@services.example.net IDENTIFY x\0",
+            b"/msg *status disconnect\0",
+            b"/ctcp NickServ XDCC list\0",
+            b"/pknag ChanServ #5 10 180\0",
+            b"/nag nickserv #5\0",
+            # A CTCP asks a bot for XDCC and nothing else; a message smuggles none in.
+            b"/ctcp Zed|dcc DCC SEND x 2130706433 22 100\0",
+            b"/ctcp Zed|dcc XDCC\0",
+            b"/ctcp Zed|dcc XDCC batch 1-99\0",
+            b"/ctcp Zed|dcc VERSION\0",
+            b"/ctcp Zed|dcc xdcc send #1 \x01DCC SEND x 1 2 3\x01\0",
+            b"/msg Zed|dcc \x01DCC SEND evil 2130706433 22 100\x01\0",
+            # An IRC line ends at 512 bytes.
+            b"/msg Zed|dcc " + b"x" * (513 - len(b"/msg Zed|dcc ")) + b"\0",
+            b"/msg #packs " + b"x" * 10000 + b"\0",
+            # Nags take 1 to 250 retries at least a minute apart.
+            b"/pknag Zed|dcc #5 0 180\0",
+            b"/pknag Zed|dcc #5 -3 180\0",
+            b"/pknag Zed|dcc #5 251 180\0",
+            b"/pknag Zed|dcc #5 10 59\0",
+            b"/pknag Zed|dcc #5 1 0\0",
+            b"/pknag Zed|dcc #5 10 -60\0",
+            b"/pknag Zed|dcc #5 10 99999999999\0",
+            # Names that would hide what they are: C1 controls and the no-break space.
+            b"/msg Zed\x9b|dcc hi\0",
+            b"/msg Zed|dcc\xa0 hi\0",
+            b"/join #pa\x85cks\0",
+            b"/pknag Zed\xa0|dcc #5 10 180\0",
             b"/UNLOAD\0",
             b"msg Zed|dcc hi\0",
             b"\0",
@@ -208,6 +253,19 @@ class Commands(unittest.TestCase):
             ("join", "#a", ""), ("join", "#b", ""), ("part", "#a", "bye now"),
             ("msg", "Zed|dcc", "xdcc list"), ("ctcp", "Zed|dcc", "XDCC", "send #2")])
         self.assertEqual(client.title, "with Packhound")
+
+    def test_the_title_shows_with_its_control_bytes_escaped(self):
+        core, client, _ = bridge()
+        cases = [
+            (b"/TITLEBAR with Packhound\0", "with Packhound"),
+            (b"/TITLEBAR \x1b]0;owned\x07\x1b[2J\0", "\\x1b]0;owned\\x07\\x1b[2J"),
+            (b"/TITLEBAR \x9b31m caf\xe9\x7f\0", "\\x9b31m caf\u00e9\\x7f"),
+            (b"/TITLEBAR\0", ""),
+        ]
+        for line, shown in cases:
+            with self.subTest(line=line):
+                self.assertEqual(core.on_poke("COMMAND", "item", 1, line), pb.ACK)
+                self.assertEqual(client.title, shown)
 
     def test_pokes_on_other_topics_are_not_processed(self):
         core, client, _ = bridge()
@@ -343,6 +401,16 @@ class Nagging(unittest.TestCase):
         self.assertEqual([e[0] for e in packhound.received], ["IRCTEXT", "IRCTEXT", "NAGTTL"])
         core.on_text("Busy|dcc", "try again")
         self.assertEqual(client.timers, {})
+
+    def test_a_nag_without_retries_is_one_request_and_ends_an_earlier_nag(self):
+        for ttl in (0, -2):
+            with self.subTest(ttl=ttl):
+                book = pb.NagBook()
+                self.assertEqual(book.start("Busy|dcc", "#4", 5, 60), [("request", "Busy|dcc", "#4")])
+                self.assertEqual(book.start("Busy|dcc", "#5", ttl, 60), [("request", "Busy|dcc", "#5")])
+                for _ in range(3):
+                    self.assertEqual(book.heard("Busy|dcc", "try again"), [])
+                self.assertIsNone(book.state("Busy|dcc"))
 
     def test_other_text_and_other_nicks_do_not_renag(self):
         core, client, _ = bridge()

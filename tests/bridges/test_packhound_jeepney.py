@@ -6,6 +6,7 @@ import select
 import sys
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bridges",
                                 "python"))
@@ -17,6 +18,8 @@ except ImportError:
     HAVE_JEEPNEY = False
 
 import packhound_bridge as pb  # noqa: E402
+from packhound_interface import BusInterface  # noqa: E402
+from test_packhound_interface import COMMITTED, INTROSPECTABLE, described  # noqa: E402
 
 if HAVE_JEEPNEY:
     from jeepney import DBusAddress, MessageType, new_method_call  # noqa: E402
@@ -169,8 +172,9 @@ class JeepneyLink(unittest.TestCase):
         self.loop.links.append(link)
         return link
 
-    def ask(self, link, method, signature, body):
-        address = DBusAddress(pb.OBJECT_PATH, pb.bus_name("Bridge Test"), pb.INTERFACE)
+    def ask(self, link, method, signature, body, interface=None):
+        address = DBusAddress(pb.OBJECT_PATH, pb.bus_name("Bridge Test"),
+                              interface or BusInterface.load().name)
         replies = []
         link.call(new_method_call(address, method, signature, body), replies.append)
         self.assertTrue(self.loop.run_until(lambda: replies))
@@ -189,6 +193,20 @@ class JeepneyLink(unittest.TestCase):
         self.assertEqual(self.ask(caller, "Poke", "ssuay",
                                   ("COMMAND", "item", 1, b"/exec ls\0")).body, (pb.NOT_PROCESSED,))
         self.assertEqual(self.client.sent, [("Alpha|dcc", "xdcc list")])
+
+    def test_introspection_and_signatures_are_those_of_the_committed_file(self):
+        caller = self.caller()
+        self.assertTrue(self.loop.run_until(lambda: any("finds this client" in line
+                                                        for line in self.client.logged)))
+        reply = self.ask(caller, "Introspect", "", (), "org.freedesktop.DBus.Introspectable")
+        answered = ElementTree.fromstring(reply.body[0])
+        committed = ElementTree.parse(COMMITTED).getroot().find("interface")
+        self.assertEqual([described(i) for i in answered.findall("interface")],
+                         [described(committed), INTROSPECTABLE])
+        # A call that does not match the file's signature is not taken for another.
+        reply = self.ask(caller, "Poke", "ssu", ("COMMAND", "item", 1))
+        self.assertEqual(reply.header.fields[jeepney.HeaderFields.error_name],
+                         "org.freedesktop.DBus.Error.InvalidArgs")
 
     def test_calls_from_another_user_are_refused(self):
         self.server._uid = os.getuid() + 1  # as if the bridge ran as someone else

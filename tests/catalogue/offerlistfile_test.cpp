@@ -10,9 +10,12 @@
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace packhound;
@@ -332,6 +335,64 @@ TEST(OfferListFileTest, BinaryGarbageLoadsWithoutAFaultAndARecordAfterItCounts) 
         << "records and shown entries agree";
     EXPECT_NE(loaded.catalogue.find("Zed|dcc"), nullptr);
     EXPECT_FALSE(loaded.catalogue.inBulk());
+}
+
+// A line without its end past a mebibyte, or a file larger than any catalogue, is no offer list:
+// the load gives up before it empties the catalogue, instead of reading on for seconds.
+TEST(OfferListFileTest, ALineThatRunsOnOrAFileBeyondAnyCatalogueIsNoOfferList) {
+    const std::string record = crlf({"IRCJOIN", "Zed|dcc", "UNKNOWN"});
+    const std::string run(kMaxOfferListLineSpan, 'x');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool offerList;
+    } cases[] = {
+        {"the longest line a list may hold, then its end", record + run + "\n" + record, true},
+        {"the longest line a list may hold, at the end of the file", record + run, true},
+        {"one byte more before the end", record + run + "x\n" + record, false},
+        {"one byte more, at the end of the file", record + run + "x", false},
+        {"one byte more, counting a CR", record + run + "\r\n" + record, false},
+        {"a first line that runs on", run + "x\n" + record, false},
+        {"a line that runs on, several records later", record + record + record + "IRCTEXT\n" + run + "x",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.bytes);
+        EXPECT_EQ(isOfferList(in), c.offerList);
+        EXPECT_EQ(in.tellg(), 0) << "rewound for the load";
+    }
+
+    // Played back without that look first, the records up to such a line load, and none after it.
+    Loaded loaded;
+    loaded.load(crlf({"IRCJOIN", "Amy|dcc", "UNKNOWN", "IRCJOIN"}) + run + "x\n" + record);
+    EXPECT_EQ(loaded.picture(), "Amy|dcc\n");
+    EXPECT_FALSE(loaded.catalogue.inBulk());
+}
+
+TEST(OfferListFileTest, AFileLargerThanAnyCatalogueIsNoOfferListWhateverItHolds) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("offerlist-" + std::to_string(::getpid()) + ".pax");
+    for (const std::uintmax_t size : {kMaxOfferListFileBytes, kMaxOfferListFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << crlf({"IRCJOIN", "Zed|dcc", "UNKNOWN"});
+        }
+        // Zeros that take no room on the disk, in lines that end in time.
+        std::filesystem::resize_file(file, size);
+        {
+            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            for (std::uintmax_t at = kMaxOfferListLineSpan / 2; at < size; at += kMaxOfferListLineSpan / 2) {
+                out.seekp(static_cast<std::streamoff>(at));
+                out.put('\n');
+            }
+        }
+        std::ifstream in;
+        ASSERT_TRUE(openOfferListFile(file.string(), in));
+        EXPECT_EQ(isOfferList(in), size <= kMaxOfferListFileBytes);
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(OfferListFileTest, SavedPackFormIsRecognisedExactly) {

@@ -209,13 +209,19 @@ TEST_F(OfferListCli, ShowPrintsKeptBytesAndLoadsAsManyLinesAsAllowed) {
 
 TEST_F(OfferListCli, ShowAndFindRefuseAFileThatHoldsNoOfferList) {
     const QString readme = write(QStringLiteral("README.md"), "# Packhound\n\nA desktop tool.\n");
-    for (const QStringList& args : {QStringList{QStringLiteral("show"), readme},
-                                    QStringList{QStringLiteral("find"), QStringLiteral("x"), readme}}) {
-        const CliRun run = runCli(args, {});
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_EQ(run.err, "Unable to load offer list from \"" + readme.toLocal8Bit() +
-                               "\". It is not an offer list file; nothing was changed.\n");
+    // One record, then gigabytes of zeros that take no room on the disk and would take seconds to read.
+    const QString huge = write(QStringLiteral("huge.pax"), "IRCJOIN\r\nAmy|dcc\r\nUNKNOWN\r\n");
+    ASSERT_TRUE(QFile::resize(huge, qint64{4} << 30));
+    for (const QString& file : {readme, huge}) {
+        for (const QStringList& args : {QStringList{QStringLiteral("show"), file},
+                                        QStringList{QStringLiteral("find"), QStringLiteral("x"), file}}) {
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+            const CliRun run = runCli(args, {});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_EQ(run.err, "Unable to load offer list from \"" + file.toLocal8Bit() +
+                                   "\". It is not an offer list file; nothing was changed.\n");
+        }
     }
 }
 

@@ -31,10 +31,10 @@ TEST(ClientScriptText, MatchesTheFixturesByteForByte) {
     EXPECT_EQ(aliases, readFixture("script-aliases.ini"));
     EXPECT_EQ(events, readFixture("script-events.ini"));
 
-    EXPECT_EQ(linesOf(aliases).size(), 55u);
+    EXPECT_EQ(linesOf(aliases).size(), 60u);
     EXPECT_EQ(linesOf(events).size(), 5u);
     EXPECT_TRUE(aliases.ends_with("n37=}\r\n"));
-    EXPECT_EQ(linesOf(aliases)[23].substr(0, 4), "n6=\t");
+    EXPECT_EQ(linesOf(aliases)[28].substr(0, 4), "n6=\t");
 }
 
 // The client runs only the first handler of a file that matches a line. A "try again" line, by

@@ -11,9 +11,11 @@
 
 #include <QProcess>
 
-#include <array>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace packhound;
 using namespace packhound::test;
@@ -29,13 +31,14 @@ protected:
 };
 
 TEST_F(DdeLinkTest, AServiceWithoutOwnerOrOurOwnServiceGivesNoConversation) {
-    std::array<char, 16> buffer{};
     for (const std::string& target : {uniqueService("nobody"), service, std::string()}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(link.poke(target, "COMMAND", "item", std::string("/join #x\0", 9)), 0);
-        EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
-        EXPECT_EQ(link.request(target, "CONNECTED", "item", buffer), 0u);
-        EXPECT_EQ(link.lastError(), dde::Error::NoConversation);
+        const DdeExchange poked = link.poke(target, "COMMAND", "item", std::string("/join #x\0", 9));
+        EXPECT_FALSE(poked.ok());
+        EXPECT_EQ(poked.error, dde::Error::NoConversation);
+        const DdeExchange asked = link.request(target, "CONNECTED", "item");
+        EXPECT_EQ(asked.answer, std::nullopt);
+        EXPECT_EQ(asked.error, dde::Error::NoConversation);
     }
     EXPECT_TRUE(sink.events.empty());
 }
@@ -48,8 +51,7 @@ TEST_F(DdeLinkTest, AStoppedEventServerTakesItsServiceWithIt) {
     PeerProcess named({QStringLiteral("--service"), QString::fromStdString(peerService)});
     ASSERT_TRUE(named.isReady());
 
-    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", line), 1);
-    EXPECT_EQ(link.lastError(), dde::Error::None);
+    EXPECT_TRUE(link.poke(peerService, "COMMAND", "item", line).ok());
     EXPECT_NE(link.instance(), 0u);
     EXPECT_EQ(named.poke(service, "IRCTEXT", "Zed|dcc", std::string("hello\0", 6)).returned, 1);
 
@@ -63,30 +65,26 @@ TEST_F(DdeLinkTest, AStoppedEventServerTakesItsServiceWithIt) {
     EXPECT_EQ(named.pokes(), (QList<PeerPoke>{{"COMMAND", "item", line}}));
 }
 
-TEST_F(DdeLinkTest, AnAnswerIsCopiedUpToTheCapacityAndItsFullSizeReturned) {
+TEST_F(DdeLinkTest, ARequestGivesTheWholeAnswerOrTheErrorCode) {
     const std::string peerService = uniqueService("ddepeer");
     PeerProcess peer({QStringLiteral("--service"), QString::fromStdString(peerService)});
     ASSERT_TRUE(peer.isReady());
     struct Case {
         std::string item;
-        std::size_t capacity;
-        std::size_t size;
-        std::string buffer;
+        std::optional<QByteArray> answer;
         std::uint32_t error;
     };
     // The peer answers the item's name with a NUL, and no data for "none".
     const std::vector<Case> cases = {
-        {"connected", 16, 10, std::string("connected\0\0\0\0\0\0\0", 16), dde::Error::None},
-        {"connected", 10, 10, std::string("connected\0", 10), dde::Error::None},
-        {"connected", 4, 10, "conn", dde::Error::None},
-        {"none", 4, 0, std::string(4, '\0'), dde::Error::NotProcessed},
+        {"connected", QByteArray("connected\0", 10), dde::Error::None},
+        {"none", std::nullopt, dde::Error::NotProcessed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item + " in " + std::to_string(c.capacity));
-        std::string buffer(c.capacity, 'X');
-        EXPECT_EQ(link.request(peerService, "CONNECTED", c.item, buffer), c.size);
-        EXPECT_EQ(link.lastError(), c.error);
-        EXPECT_EQ(buffer, c.buffer);
+        SCOPED_TRACE(c.item);
+        const DdeExchange asked = link.request(peerService, "CONNECTED", c.item);
+        EXPECT_EQ(asked.answer, c.answer);
+        EXPECT_EQ(asked.error, c.error);
+        EXPECT_EQ(asked.ok(), c.error == dde::Error::None);
     }
 }
 
@@ -96,17 +94,17 @@ TEST_F(DdeLinkTest, APeerThatDoesNotAnswerInTimeGivesTheTimeOutCodes) {
                       QStringLiteral("--handler-ms"), QStringLiteral("1000")});
     ASSERT_TRUE(peer.isReady());
 
-    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", "slow", 300), 0);
-    EXPECT_EQ(link.lastError(), dde::Error::PokeAckTimeout);
+    const DdeExchange slow = link.poke(peerService, "COMMAND", "item", "slow", 300);
+    EXPECT_EQ(slow.error, dde::Error::PokeAckTimeout);
+    EXPECT_TRUE(slow.timedOut);
     // Once the peer is through with the poke, it takes the conversation at once and stalls again
     // on the request itself.
     ASSERT_EQ(peer.received(), 1);
-    std::array<char, 8> buffer{};
-    EXPECT_EQ(link.request(peerService, "CONNECTED", "item", buffer, 300), 0u);
-    EXPECT_EQ(link.lastError(), dde::Error::DataAckTimeout);
-    // A later transaction that is answered in time clears the code.
-    EXPECT_EQ(link.poke(peerService, "COMMAND", "item", "patient"), 1);
-    EXPECT_EQ(link.lastError(), dde::Error::None);
+    const DdeExchange stalled = link.request(peerService, "CONNECTED", "item", 300);
+    EXPECT_EQ(stalled.answer, std::nullopt);
+    EXPECT_EQ(stalled.error, dde::Error::DataAckTimeout);
+    EXPECT_TRUE(stalled.timedOut);
+    EXPECT_TRUE(link.poke(peerService, "COMMAND", "item", "patient").ok());
 }
 
 // Both programs poke each other as fast as they can, each serving the bus between two of its own
@@ -129,13 +127,14 @@ TEST_F(DdeLinkTest, TwoProgramsPokingEachOtherAtTheSameMomentNeverWaitOnEachOthe
               QByteArray::number(kTimeoutMs));
     int acked = 0, busy = 0;
     for (int i = 0; i < kPokes; ++i) {
-        link.poke(peerService, "IRCTEXT", "mutual", std::string("line\0", 5), kTimeoutMs);
-        if (link.lastError() == dde::Error::None)
+        const std::uint32_t error =
+            link.poke(peerService, "IRCTEXT", "mutual", std::string("line\0", 5), kTimeoutMs).error;
+        if (error == dde::Error::None)
             ++acked;
-        else if (link.lastError() == dde::Error::Busy)
+        else if (error == dde::Error::Busy)
             ++busy;
         else
-            FAIL() << "poke " << i << " failed with " << link.lastError();
+            FAIL() << "poke " << i << " failed with " << error;
         QCoreApplication::processEvents();
     }
     const auto theirs = peer.waitForLine("burst", 60000);

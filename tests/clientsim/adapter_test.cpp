@@ -333,19 +333,20 @@ namespace {
 // something else does. The stall outlasts the link's time-out, however loaded the machine.
 class StallingClientTest : public AdapterRulesTest {
 protected:
-    static constexpr int kTimeoutMs = 200;
+    // Well above what an answer takes on a loaded machine; the stall is well above that.
+    static constexpr int kTimeoutMs = 2000;
     static constexpr int kStallMs = 3 * kTimeoutMs;
     /// Long enough for any answer that comes after a stall.
     static constexpr int kPatientMs = 15000;
 
     MircClient& adapterWith(ClientTimeouts timeouts) {
-        stalling = std::make_unique<MircClient>(
+        made = std::make_unique<MircClient>(
             settings, [this](std::string_view line) { stalledLog += line; }, timeouts);
-        return *stalling;
+        return *made;
     }
 
     std::string stalledLog;
-    std::unique_ptr<MircClient> stalling;
+    std::unique_ptr<MircClient> made;
 };
 
 // A command that comes back unsent after the client answered again goes out then, not into a

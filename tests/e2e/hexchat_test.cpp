@@ -3,10 +3,10 @@
 // iroffer bot), and the main window on the offscreen platform. Run as an ordinary user (see
 // run-as-user.sh): as root HexChat waits on a dialog before it loads any plugin.
 
-#include "tests/e2e/networkfixture.h"
-
 #include "dde/ddeconstants.h"
 #include "settings/settings.h"
+#include "tests/e2e/networkfixture.h"
+#include "tests/support/virtualdisplay.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -27,29 +27,15 @@ public:
     HexChatProcess() = default;
     HexChatProcess(const HexChatProcess&) = delete;
     HexChatProcess& operator=(const HexChatProcess&) = delete;
-    ~HexChatProcess() {
-        stopProcess(m_hexchat);
-        stopProcess(m_display);
-    }
+    ~HexChatProcess() { stopProcess(m_hexchat); }
 
     /// Starts the display, then HexChat with its configuration in configDir, connecting to the
     /// server at once; false with the reason in `why`.
     bool start(const QString& configDir, const QString& port, QString* why) {
-        // The server picks a free display and writes its number to standard output.
-        m_display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1024x768x24")});
-        QByteArray number;
-        QDeadlineTimer deadline(20000);
-        while (!number.contains('\n') && !deadline.hasExpired() && m_display.waitForReadyRead(1000))
-            number += m_display.readAllStandardOutput();
-        if (!number.contains('\n')) {
-            *why = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_display.readAllStandardError());
+        if (!m_display.start(why))
             return false;
-        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+        environment.insert(QStringLiteral("DISPLAY"), m_display.name());
         m_hexchat.setProcessEnvironment(environment);
         m_configDir = configDir;
         m_hexchat.setProcessChannelMode(QProcess::MergedChannels);
@@ -78,7 +64,7 @@ public:
     bool isRunning() const { return m_hexchat.state() == QProcess::Running; }
 
 private:
-    QProcess m_display;
+    VirtualDisplay m_display;
     QProcess m_hexchat;
     QString m_configDir;
 };
@@ -224,24 +210,27 @@ TEST_F(HexChatTest, ANagAsksAgainUntilItsTriesRunOutAndTheBridgeRunsOnlyItsComma
     ASSERT_NO_FATAL_FAILURE(waitForTheList());
 
     // iroffer refuses a pack it does not have by notice: "** Invalid Pack Number, Try Again". With
-    // two tries a second apart the bot is asked three times: the request, and once after each
-    // refusal; the second refusal ends the nag. HexChat's own logs show what went and came.
+    // one try the bot is asked twice: the request, and once more a minute after its refusal, which
+    // ended the nag. HexChat's own logs show what went and came.
     const std::string request = "xdcc send #99";
     const std::string refusal = "Invalid Pack Number, Try Again";
     const std::size_t before = logText().size();
-    window->client()->command("/pknag " + bot.toStdString() + " #99 2 1");
+    window->client()->command("/pknag " + bot.toStdString() + " #99 1 60");
     ASSERT_TRUE(logShows("Nags timed out for " + bot.toStdString(), before, 30000)) << logText() << hexchatLogs();
-    EXPECT_TRUE(tickUntil([&] { return count(hexchatLogs(), request) == 3 && count(hexchatLogs(), refusal) == 3; },
-                          20000))
+    EXPECT_TRUE(tickUntil([&] { return count(hexchatLogs(), request) == 2 && count(hexchatLogs(), refusal) == 2; },
+                          90000))
         << hexchatLogs();
     EXPECT_EQ(count(logText().substr(before), "Nags timed out"), 1u) << logText();
 
-    // Commands outside the list, and lines that would carry a second command, are not run.
+    // Commands outside the list, lines that would carry a second command, lines to the network's
+    // services and CTCPs other than XDCC are not run.
     const QString marker = dir.filePath(QStringLiteral("ran"));
     const QByteArray touch = "/exec touch " + marker.toUtf8();
     const QByteArray hello = "/msg " + bot.toUtf8() + " hi";
-    for (const QByteArray& line : QList<QByteArray>{touch, "/EXEC" + touch.mid(5), "/set dcc_dir /tmp",
-                                                    hello + '\n' + touch, hello + '\r' + touch}) {
+    for (const QByteArray& line :
+         QList<QByteArray>{touch, "/EXEC" + touch.mid(5), "/set dcc_dir /tmp", hello + '\n' + touch,
+                           hello + '\r' + touch, "/msg NickServ SET PASSWORD hunter2",
+                           "/ctcp " + bot.toUtf8() + " DCC SEND x 2130706433 22 100"}) {
         EXPECT_EQ(poke(line), std::optional<uint>(0)) << line.toStdString();
     }
     // A command on the list is still taken afterwards.

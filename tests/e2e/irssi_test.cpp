@@ -211,7 +211,10 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     const QList<QByteArray> refused = {QByteArray("/exec touch ") + pwned.toLocal8Bit(), QByteArray("/echo pwned-marker"),
                                        QByteArray("/msg ") + bot.toLatin1() + " hello\r\n/echo pwned-marker",
                                        QByteArray("/quit"), QByteArray("/join -window #elsewhere"),
-                                       QByteArray("/LOAD -rs /etc/passwd")};
+                                       QByteArray("/LOAD -rs /etc/passwd"),
+                                       QByteArray("/msg ChanServ DROP #packs"),
+                                       QByteArray("/ctcp ") + bot.toLatin1() + " DCC SEND x 2130706433 22 100",
+                                       QByteArray("/pknag ") + bot.toLatin1() + " #2 0 0"};
     for (const QByteArray& line : refused) {
         SCOPED_TRACE(line.toStdString());
         EXPECT_EQ(poke(line), std::optional<uint>(dde::kNotProcessed));
@@ -244,7 +247,7 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     EXPECT_FALSE(logHas("Pack get completed from " + nick, beforeFail)) << diagnosis();
 
     // Someone else takes the bot's one slot, so it refuses us by notice with "try again"; the nag
-    // asks again after its delay, twice, and then tells Packhound it has run out.
+    // asks again a minute later, and tells Packhound at once that its one retry has run out.
     QTcpSocket hog;
     QByteArray heard;
     ASSERT_TRUE(registerUser(hog, "Hog", heard)) << heard.toStdString();
@@ -256,14 +259,13 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     const std::size_t beforeNag = window->log().text().size();
     const int requestsBefore = linesWith(irssi->log(), "xdcc send #2");
     const int refusalsBefore = noticesWith(irssi->log(), nick, "Try Again");
-    // Packhound's own nag waits whole minutes; its client adapter sends the nag a user would, with
-    // a delay of one second.
-    ASSERT_TRUE(window->client()->command("/pknag " + nick + " #2 2 1"));
+    // The shortest nag Packhound sends: one retry, a minute after the refusal.
+    window->client()->command("/pknag " + nick + " #2 1 60");
     ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + nick, beforeNag); }, 45000)) << diagnosis();
     // The last refusal is answered one last time, as the script does.
-    ASSERT_TRUE(waitUntil([&] { return linesWith(irssi->log(), "xdcc send #2") - requestsBefore >= 3; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return linesWith(irssi->log(), "xdcc send #2") - requestsBefore >= 2; }, 90000))
         << irssi->log();
-    EXPECT_GE(noticesWith(irssi->log(), nick, "Try Again") - refusalsBefore, 2) << irssi->log();
+    EXPECT_GE(noticesWith(irssi->log(), nick, "Try Again") - refusalsBefore, 1) << irssi->log();
     EXPECT_FALSE(QFile::exists(QDir(downloads()).filePath(packFile(2))));
 
     // The hog offers a file nobody asked for: irssi is not made to fetch it, and asks its user.

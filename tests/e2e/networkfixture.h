@@ -114,8 +114,8 @@ inline constexpr const char* kFirstBotTree = R"(Alpha|dcc
 
 class NetworkFixture : public WindowFixture {
 protected:
-    static constexpr int TreeId = 1000;
-    static constexpr int GetId = 1022;
+    static constexpr const char* TreeId = "botTree";
+    static constexpr const char* GetId = "get";
 
     /// Starts the network with one bot and stores the preferences that make Packhound join its
     /// channel and ask by itself; the test then starts its client and the window.

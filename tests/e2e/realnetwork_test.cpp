@@ -192,12 +192,12 @@ TEST_F(OneSlotNetworkTest, ANagRefusedByNoticeAsksAgainAfterItsDelayAndIsServed)
 
 TEST_F(OneSlotNetworkTest, ANagOfABotWhoseSlotNeverFreesEndsInNagTtl) {
     ASSERT_NO_FATAL_FAILURE(holdTheSlot());
-    // No delay: each refusal is answered at once, and the second ends the nag.
-    nagFor(2, 2, 0);
-    ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + bot.toStdString()); }, 45000))
+    // The shortest delay Packhound sends, a minute: the second refusal ends the nag.
+    nagFor(2, 2, 1);
+    ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + bot.toStdString()); }, 150000))
         << window->log().text() << clientLogText() << botLogText();
-    // The script answers the last refusal once more, as it always has.
-    ASSERT_TRUE(waitUntil([&] { return refusals(2) >= 3; }, 30000)) << botLogText();
+    // The script answers the last refusal once more, as it always has, a delay later.
+    ASSERT_TRUE(waitUntil([&] { return refusals(2) >= 3; }, 90000)) << botLogText();
     ASSERT_TRUE(waitUntil([&] { return refusalsForwarded() >= 3; }, 30000)) << clientLogText();
     EXPECT_EQ(requests(2), 3) << clientLogText();
     EXPECT_EQ(refusals(2), 3) << botLogText();

@@ -79,8 +79,9 @@ TEST_F(ResumeTest, AGetBrokenByAKilledClientResumesAfterARestartAndEndsWithTheBo
     const QByteArray bytes = offered(name);
     ASSERT_EQ(bytes.size(), kBigFileKb * 1024);
     const QString final = QDir(downloads()).filePath(name);
-    const QString partial =
-        QDir(downloads()).filePath(name + QLatin1Char('.') + bot.toCaseFolded() + QStringLiteral(".part"));
+    const QString partial = QDir(downloads())
+                                .filePath(QLatin1Char('.') + name + QLatin1Char('.') + bot.toCaseFolded() +
+                                          QStringLiteral(".part"));
 
     ASSERT_NO_FATAL_FAILURE(clickGet(kBigPack));
     ASSERT_TRUE(tickUntil([&] { return QFileInfo(partial).size() > 0; }, 60000)) << clientLogText();

@@ -141,15 +141,21 @@ TEST_F(WeeChatTest, TheSweepFillsTheTreeGetsBringPacksAndOtherCommandsAreRefused
     const QString marker = dir.filePath(QStringLiteral("exec-ran"));
     window->client()->command("/exec -sh touch " + marker.toStdString());
     window->client()->command("/msg Alpha|dcc hi\n/exec -sh touch " + marker.toStdString());
-    // Whatever WeeChat would run comes before the next answer from the same loop.
-    window->client()->command("/TITLEBAR with Packhound");
+    window->client()->command("/msg NickServ SET PASSWORD hunter2");
+    // Whatever WeeChat would run comes before the next answer from the same loop. The title only
+    // shows as a line, where its escape sequences would steer the terminal.
+    window->client()->command("/TITLEBAR \x1b]0;owned\x07with Packhound");
     ASSERT_TRUE(waitUntil([&] { return window->client()->isIdle(); }, 10000));
     EXPECT_NE(window->log().text().find("The IRC client refused \"/exec -sh touch " + marker.toStdString() + "\".\r\n"),
               std::string::npos)
         << window->log().text();
     EXPECT_NE(window->log().text().find("The IRC client refused \"/msg Alpha|dcc hi\n/exec -sh touch "),
               std::string::npos);
-    EXPECT_TRUE(waitUntil([&] { return weechat->log().find("title: with Packhound") != std::string::npos; }, 10000));
+    EXPECT_NE(window->log().text().find("The IRC client refused \"/msg NickServ SET PASSWORD hunter2\".\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(waitUntil(
+        [&] { return weechat->log().find("title: \\x1b]0;owned\\x07with Packhound") != std::string::npos; }, 10000))
+        << weechat->log();
     EXPECT_FALSE(QFile::exists(marker));
     // WeeChat has been through its loop since the offer: it would have connected by now.
     QCoreApplication::processEvents();
@@ -190,21 +196,25 @@ TEST_F(WeeChatTest, ABotThatRefusesByNoticeIsAskedAgainUntilTheNagRunsOut) {
     hog.write("PRIVMSG " + bot.toLatin1() + " :xdcc send #1\r\n");
     ASSERT_TRUE(waitUntil([&] { return (heard += hog.readAll()).contains("DCC SEND"); }, 10000)) << heard.data();
 
+    // The shortest nag Packhound sends: one retry, a minute after the refusal. The refusal ends
+    // the nag at once; the one re-request still follows.
     window->settings().enableNags = 1;
-    window->settings().nagRetries = 2;
-    // Zero minutes: the re-request follows each refusal at once, so the test need not wait.
-    window->settings().nagDelayMinutes = 0;
+    window->settings().nagRetries = 1;
+    window->settings().nagDelayMinutes = 1;
     select(packRow(2));
     control<QPushButton>(*window, GetId)->click();
     const std::string ran_out = "Nags timed out for " + bot.toStdString();
     ASSERT_TRUE(tickUntil([&] { return logHas(ran_out); }, 30000)) << window->log().text() << weechat->log();
-    // The first request, one after each of the two refusals the nag counted.
     const std::string renag = "asking " + bot.toStdString() + " again for #2";
-    std::size_t renags = 0;
-    const std::string log = weechat->log();
-    for (std::size_t at = log.find(renag); at != std::string::npos; at = log.find(renag, at + 1))
-        ++renags;
-    EXPECT_EQ(renags, 2U) << log;
+    const auto renags = [&] {
+        std::size_t count = 0;
+        const std::string log = weechat->log();
+        for (std::size_t at = log.find(renag); at != std::string::npos; at = log.find(renag, at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(tickUntil([&] { return renags() >= 1; }, 90000)) << weechat->log();
+    EXPECT_EQ(renags(), 1U) << weechat->log();
     EXPECT_FALSE(logHas("Pack get completed from"));
 }
 

@@ -23,15 +23,8 @@ using namespace packhound;
 
 namespace {
 
-class BotTreeTest : public test::WindowFixture {
+class BotTreeTest : public test::StartedWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        systemClock = true;
-        window = startWindow();
-        tree = control<QTreeView>(*window, "botTree");
-    }
-
     Bot& bot(const std::string& nick) { return window->catalogue().addBot("#chan", nick); }
     void say(const std::string& nick, const std::string& line) {
         window->session().catalogue().onChannelText(nick, line);
@@ -46,9 +39,6 @@ protected:
             tree->setCurrentIndex(item);
         QTest::mouseDClick(tree->viewport(), button, {}, at);
     }
-
-    std::unique_ptr<MainWindow> window;
-    QTreeView* tree = nullptr;
 };
 
 TEST_F(BotTreeTest, DoubleClickTogglesTheBoldMarkOfABotWithoutExpandingIt) {

@@ -249,4 +249,31 @@ TEST_F(CatalogueStoreTest, AWriteThatFailsKeepsTheFileKeptBeforeAndAsksBeforeExi
     }
 }
 
+// The kept file is Packhound's own: a link put in its place, by whatever means, is replaced by the
+// file at the next exit, never written through into the file it names.
+TEST_F(CatalogueStoreTest, ALinkInPlaceOfTheKeptFileIsReplacedAndWhatItNamesLeftAlone) {
+    const QString named = dir.filePath(QStringLiteral("elsewhere/notes.txt"));
+    const std::optional<QByteArray> cases[] = {QByteArray("my own notes\n"), std::nullopt};
+    for (const std::optional<QByteArray>& before : cases) {
+        SCOPED_TRACE(before ? "a file of the user's" : "a name that nothing holds");
+        ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("data"))).removeRecursively());
+        QFile::remove(named);
+        const auto window = startWindow();
+        answer(*window, "Zed|dcc", {"#1 5x [1.1M] a.zip"});
+        if (before) {
+            ASSERT_NO_FATAL_FAILURE(write(named, *before));
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(catalogueStore).absolutePath()));
+        ASSERT_TRUE(QFile::link(named, catalogueStore));
+
+        scripted.queueAnswer(Prompter::Answer::Yes);
+        window->requestClose();
+        EXPECT_FALSE(QFileInfo(catalogueStore).isSymLink());
+        EXPECT_EQ(contents(catalogueStore),
+                  "IRCJOIN\r\nZed|dcc\r\nUNKNOWN\r\nIRCTEXT\r\nZed|dcc\r\n#1 #1 5x [1.1M] a.zip\r\n");
+        EXPECT_EQ(contents(named), before.value_or("(missing)"));
+        EXPECT_EQ(filesBeside(catalogueStore), QStringList{QStringLiteral("catalogue.pax")});
+    }
+}
+
 } // namespace

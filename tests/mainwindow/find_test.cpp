@@ -27,15 +27,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FindTest : public test::WindowFixture {
+class FindTest : public test::StartedWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        systemClock = true;
-        window = startWindow();
-        tree = control<QTreeView>(*window, "botTree");
-    }
-
     // In pre-order:
     //   Zed|dcc
     //     ** 2 packs **
@@ -84,9 +77,6 @@ protected:
         }
         return open;
     }
-
-    std::unique_ptr<MainWindow> window;
-    QTreeView* tree = nullptr;
 };
 
 // One press from a given selection; an empty result means the selection did not change.

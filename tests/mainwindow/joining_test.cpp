@@ -91,7 +91,7 @@ class JoinEventsTest : public WindowFixture {};
 
 // The bots of the tree in display order: nick, "*" when bold, and how many lines it has.
 std::string treePicture(const MainWindow& window) {
-    const QAbstractItemModel& model = *control<QTreeView>(window, "botTree")->model();
+    const QAbstractItemModel& model = *window.findChild<QTreeView*>(QStringLiteral("botTree"))->model();
     std::string picture;
     for (int i = 0; i < model.rowCount(); ++i) {
         const QModelIndex item = model.index(i, 0);

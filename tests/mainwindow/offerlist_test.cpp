@@ -27,15 +27,8 @@ namespace {
 
 constexpr const char* kFilters = "Offerlist Files (*.pax);;Text Files (*.txt);;All Files (*)";
 
-class OfferListTest : public test::WindowFixture {
+class OfferListTest : public test::StartedWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        systemClock = true;
-        window = startWindow();
-        tree = control<QTreeView>(*window, "botTree");
-    }
-
     std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
     /// A named pipe that nobody writes to.
     std::string fifo() const {
@@ -73,9 +66,6 @@ protected:
             nicks.append(tree->model()->index(i, 0).data().toString());
         return nicks;
     }
-
-    std::unique_ptr<MainWindow> window;
-    QTreeView* tree = nullptr;
 };
 
 TEST_F(OfferListTest, BothChoosersProposeTheNameAndFiltersAndCancellingDoesNothing) {
@@ -226,20 +216,30 @@ TEST_F(OfferListTest, ASaveThatFailsHalfWayKeepsTheEarlierFile) {
 
 // A file chosen by mistake would only empty the catalogue: it is refused, naming the file.
 TEST_F(OfferListTest, AFileWithoutOneOfferListRecordIsRefusedAndTheCatalogueKept) {
+    const QByteArray record = "IRCJOIN\r\nAmy|dcc\r\nUNKNOWN\r\n";
     struct Case {
         const char* what;
         QByteArray file;
+        /// Zeros after the bytes up to this size, taking no room on the disk; none when 0.
+        qint64 size = 0;
     } cases[] = {
         {"a README", "# Packhound\n\nPackhound is a desktop tool for IRC users.\n\n## Set up\n"},
         {"one blank line", "\r\n"},
         {"records of no client event", "IRCPART\r\nZed|dcc\r\n#chan\r\nircjoin\r\nZed|dcc\r\nUNKNOWN\r\n"},
         {"binary bytes", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        // Reading these through would hold the window for seconds, and the first record made them look
+        // like offer lists.
+        {"a record, then a line that never ends", record + QByteArray(3 << 20, 'x')},
+        {"a record, then gigabytes", record, qint64{4} << 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bot("Zed|dcc", {"#1 5x [1.1M] a.zip"});
         scripted.shown.clear();
         write(path("README.md"), c.file);
+        if (c.size > 0) {
+            ASSERT_TRUE(QFile::resize(QString::fromStdString(path("README.md")), c.size));
+        }
         load(path("README.md"));
         ASSERT_EQ(scripted.shown.size(), 1u);
         EXPECT_EQ(scripted.shown[0].text, "Unable to load offer list from \"" + path("README.md") +

@@ -24,14 +24,8 @@ using namespace packhound;
 
 namespace {
 
-class PreferencesButtonTest : public test::WindowFixture {
+class PreferencesButtonTest : public test::StartedWindowFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        systemClock = true;
-        window = startWindow();
-    }
-
     // Presses "&Prefs" and, while the dialog runs, lets `act` work it as the user would.
     void pressPrefs(const std::function<void(PreferencesDialog&)>& act) {
         bool ran = false;
@@ -50,8 +44,6 @@ protected:
         auto* button = findControl<QAbstractButton>(&dialog, id);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
     }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(PreferencesButtonTest, SaveChangesTheLiveSettingsAndTheTreeIcons) {

@@ -84,11 +84,12 @@ TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
         QString listCommand = QStringLiteral("/msg %bot% xdcc list");
         QString getCommand = QStringLiteral("/msg %bot% xdcc send #%pack%");
         int enableNags = 1;
+        int nagRetries = 10;
         std::optional<int> pack = std::nullopt; // none: the bot itself is selected
         std::string line;
         std::string logged;
     };
-    std::vector<Case> cases(6);
+    std::vector<Case> cases(7);
     cases[0] = {.what = "ask by default",
                 .line = "/msg Zed|dcc xdcc list",
                 .logged = "Asking Zed|dcc for a packlist.\r\n"};
@@ -117,6 +118,11 @@ TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
                 .pack = 12,
                 .line = "/msg Zed|dcc xdcc send",
                 .logged = "Getting pack #12 from Zed|dcc.\r\n"};
+    cases[6] = {.what = "nags on without retries: the get command",
+                .nagRetries = 0,
+                .pack = 5,
+                .line = "/msg Zed|dcc xdcc send #5",
+                .logged = "Getting pack #5 from Zed|dcc.\r\n"};
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,6 +130,7 @@ TEST_F(RequestsTest, ButtonsSendTheLinesTheSettingsMake) {
         store(QStringLiteral("List Command"), c.listCommand);
         store(QStringLiteral("Get Command"), c.getCommand);
         store(QStringLiteral("Enable Nags"), c.enableNags);
+        store(QStringLiteral("Nag Retries"), c.nagRetries);
         const auto window = startWindow();
         Bot& bot = offeringBot(*window);
         const std::size_t logBefore = window->log().text().size();

@@ -148,8 +148,8 @@ protected:
     void giveOfferLine(const std::string& nick) {
         window->session().catalogue().onChannelText(nick, "#1 1x [1M] file.zip");
     }
-    bool shows(int id, StatusPicture picture) const {
-        return control<QLabel>(*window, id)->pixmap().toImage() == statusPicture(picture).toImage();
+    bool shows(const char* name, StatusPicture picture) const {
+        return control<QLabel>(*window, name)->pixmap().toImage() == statusPicture(picture).toImage();
     }
 
     std::unique_ptr<SimProcess> sim;
@@ -199,6 +199,7 @@ TEST_F(SweepCycleTest, SweepingDuringAWalkDoesNotRestartItAndStartsOneOtherwise)
     // With the walk over, the button starts a new one, which asks every quiet bot again.
     const int sweeps = cycle().sweepCount();
     QTest::mouseClick(control<QPushButton>(*window, SweepId), Qt::LeftButton);
+    settle(); // the walk starts once the client has named the bots
     EXPECT_TRUE(window->catalogue().isWalking());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Packhound - Working"));
     EXPECT_EQ(cycle().sweepCount(), sweeps);
@@ -288,20 +289,20 @@ TEST_F(SweepCycleTest, LosingAndRegainingTheConnectionResetsAndJoinsAgain) {
     store(QStringLiteral("Auto Join"), 1);
     start(kQuietBots);
     EXPECT_FALSE(control(*window, JoinId)->isEnabled());
-    EXPECT_TRUE(shows(1041, StatusPicture::LinkDown));
-    EXPECT_TRUE(shows(1040, StatusPicture::ServerDown));
+    EXPECT_TRUE(shows("linkPicture", StatusPicture::LinkDown));
+    EXPECT_TRUE(shows("serverPicture", StatusPicture::ServerDown));
     connect();
     EXPECT_EQ(count("/join #more"), 1);
     EXPECT_TRUE(control(*window, JoinId)->isEnabled());
-    EXPECT_TRUE(shows(1041, StatusPicture::LinkUp));
-    EXPECT_TRUE(shows(1040, StatusPicture::ServerUp));
+    EXPECT_TRUE(shows("linkPicture", StatusPicture::LinkUp));
+    EXPECT_TRUE(shows("serverPicture", StatusPicture::ServerUp));
     tick(3);
 
     await(sim->control->SetConnected(false));
     tick();
     EXPECT_FALSE(control(*window, JoinId)->isEnabled());
-    EXPECT_TRUE(shows(1040, StatusPicture::ServerDown));
-    EXPECT_TRUE(shows(1041, StatusPicture::LinkUp));
+    EXPECT_TRUE(shows("serverPicture", StatusPicture::ServerDown));
+    EXPECT_TRUE(shows("linkPicture", StatusPicture::LinkUp));
     EXPECT_EQ(cycle().tickCount(), 4) << "a lost connection resets nothing";
     EXPECT_EQ(cycle().sweepCount(), 4);
 
@@ -312,7 +313,7 @@ TEST_F(SweepCycleTest, LosingAndRegainingTheConnectionResetsAndJoinsAgain) {
     EXPECT_EQ(cycle().sweepCount(), 0);
     EXPECT_EQ(window->listenStart(), clock);
     EXPECT_TRUE(control(*window, JoinId)->isEnabled());
-    EXPECT_TRUE(shows(1040, StatusPicture::ServerUp));
+    EXPECT_TRUE(shows("serverPicture", StatusPicture::ServerUp));
     const std::vector<std::string> after = commands();
     EXPECT_EQ(
         std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end()),
@@ -480,6 +481,7 @@ TEST_F(SweepCycleTest, NoTickAndNoSweepRunInsideTheScriptWritersMessageBox) {
     tick();
     EXPECT_EQ(cycle().tickCount(), 1);
     QTest::mouseClick(control<QPushButton>(*window, SweepId), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(window->catalogue().isWalking());
 }
 

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -65,6 +66,21 @@ protected:
     bool systemClock = false;
     /// Where the window keeps its catalogue between runs; it keeps none unless a test says so.
     QString catalogueStore;
+};
+
+/// A window started at set-up on the system's time, with nothing stored before it starts.
+class StartedWindowFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        systemClock = true;
+        window = startWindow();
+        tree = control<QTreeView>(*window, "botTree");
+        ASSERT_NE(tree, nullptr);
+    }
+
+    std::unique_ptr<MainWindow> window;
+    QTreeView* tree = nullptr;
 };
 
 } // namespace packhound::test

@@ -5,8 +5,8 @@
 //
 //   ddepeer [--service NAME] [--bot NICK]... [--handler-ms N]
 //
-//   poke SERVICE TOPIC ITEM DATA TIMEOUT   ->  result RETURNED LASTERROR
-//   request SERVICE TOPIC ITEM CAPACITY TIMEOUT  ->  answer SIZE LASTERROR BUFFER
+//   poke SERVICE TOPIC ITEM DATA TIMEOUT   ->  result DONE ERROR  (1 or 0, and the error code)
+//   request SERVICE TOPIC ITEM CAPACITY TIMEOUT  ->  answer SIZE ERROR BUFFER
 //   burst SERVICE COUNT TIMEOUT  ->  burst ACKED BUSY OTHER  (IRCTEXT pokes of the link, each in
 //                                  a conversation of its own, serving the bus between two)
 //   pokes SERVICE COUNT        ->  pokes ACKED BUSY OTHER  (IRCTEXT pokes in one conversation)
@@ -39,6 +39,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -120,7 +121,7 @@ DdeLink* g_link = nullptr;
 struct Tally {
     int acked = 0, busy = 0, other = 0;
 
-    void count(int error) {
+    void count(std::uint32_t error) {
         if (error == 0)
             ++acked;
         else if (error == dde::Error::Busy)
@@ -139,9 +140,7 @@ void burst(const std::string& service, int count, int timeoutMs) {
     Tally tally;
     for (int i = 0; i < count; ++i) {
         const std::string text = "burst line " + std::to_string(i) + '\0';
-        DdeLink& link = *g_link;
-        link.poke(service, "IRCTEXT", "peer", text, timeoutMs);
-        tally.count(link.lastError());
+        tally.count(g_link->poke(service, "IRCTEXT", "peer", text, timeoutMs).error);
         // Serve what the other side sent meanwhile, as a window's loop would between two ticks.
         QCoreApplication::processEvents();
     }
@@ -168,8 +167,8 @@ void offers(const std::string& service, int bots, int lines) {
             const std::string nick = "bot" + std::to_string(bot) + "|dcc";
             const std::string text = "#" + std::to_string(line) + " 1x [1.1M] file" + std::to_string(bot) +
                                      '-' + std::to_string(line) + ".zip" + '\0';
-            instance.poke(*conversation, nick, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                          5000);
+            instance.poke(*conversation, nick,
+                          QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), 5000);
             tally.count(instance.lastError());
         }
     }
@@ -194,15 +193,18 @@ void order(PeerSink& sink, const QByteArray& line) {
     const QList<QByteArray> f = line.trimmed().split(' ');
     const QByteArray& verb = f.value(0);
     if (verb == "poke" && f.size() == 6) {
-        DdeLink& link = *g_link;
-        const int done = link.poke(unhex(f[1]), unhex(f[2]), unhex(f[3]), unhex(f[4]), f[5].toInt());
-        say("result " + std::to_string(done) + ' ' + std::to_string(link.lastError()));
+        const DdeExchange done =
+            g_link->poke(unhex(f[1]), unhex(f[2]), unhex(f[3]), unhex(f[4]), f[5].toInt());
+        say("result " + std::string(done.ok() ? "1" : "0") + ' ' + std::to_string(done.error));
     } else if (verb == "request" && f.size() == 6) {
-        DdeLink& link = *g_link;
-        std::vector<char> buffer(static_cast<std::size_t>(f[4].toInt()));
-        const std::size_t size = link.request(unhex(f[1]), unhex(f[2]), unhex(f[3]), buffer, f[5].toInt());
-        say("answer " + std::to_string(size) + ' ' + std::to_string(link.lastError()) + ' ' +
-            hex(std::string_view(buffer.data(), buffer.size())));
+        // Answered as a client script reads it: into a buffer of the given capacity, zero-filled,
+        // with the answer's full size.
+        const DdeExchange done = g_link->request(unhex(f[1]), unhex(f[2]), unhex(f[3]), f[5].toInt());
+        const QByteArray answer = done.answer.value_or(QByteArray());
+        std::string buffer(static_cast<std::size_t>(std::max(f[4].toInt(), 0)), '\0');
+        std::copy_n(answer.constData(), std::min(buffer.size(), static_cast<std::size_t>(answer.size())),
+                    buffer.begin());
+        say("answer " + std::to_string(answer.size()) + ' ' + std::to_string(done.error) + ' ' + hex(buffer));
     } else if (verb == "burst" && f.size() == 4) {
         burst(unhex(f[1]), f[2].toInt(), f[3].toInt());
     } else if (verb == "pokes" && f.size() == 3) {

@@ -40,7 +40,8 @@ protected:
         SessionView view{{[this](bool working) { busy = working; },
                           [this](bool present, bool connected) { status.emplace_back(present, connected); }},
                          [this] { ++asked; },
-                         [this](std::string_view nick) { arrived.emplace_back(nick); }};
+                         [this](std::string_view nick) { arrived.emplace_back(nick); },
+                         [this](const ClientProblem& problem) { problems.push_back(problem); }};
         session.start(settings, host, std::move(view), [this] { return clock; }, ClientTimeouts(),
                       [this](const Settings&, IrcClient::Log, ClientTimeouts) {
                           auto fake = std::make_unique<FakeIrcClient>(answersLater());
@@ -81,6 +82,7 @@ protected:
     std::vector<std::pair<bool, bool>> status;
     int asked = 0;
     std::vector<std::string> arrived;
+    std::vector<ClientProblem> problems;
 };
 
 /// Names the two ways the fake answers in the test's name.

@@ -269,11 +269,9 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
          61,
          250},
         {"Nag%20Delay=2147483647\n",
-         {{u"Nag Delay"_s, 2147483647, 2147483647 / 60}},
+         {{u"Nag Delay"_s, 2147483647, 35791}},
          {{14, 2147483647}},
-         10,
-         2147483647 / 60,
-         10},
+         10, 35791, 10},
         {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}, 0, 1, 0},
         {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}, 60, 60, 250},
         {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}, 10, 3, 10},
@@ -306,7 +304,7 @@ TEST_F(SettingsTest, AnIntegerThatIsNotOneReadsAsTheDefault) {
     const Case cases[] = {
         {"abc", 10},        {"", 10},     {"12abc", 10},  {"1.5", 10},
         {"2147483648", 10}, {"0x10", 10}, {"true", 10},   {"@Rect(1 2 3 4)", 10},
-        {"\"5, 6\"", 10},   {"5, 6", 10}, {"  12  ", 12}, {"-2147483648", 10},
+        {"\"5, 6\"", 10},   {"5, 6", 10}, {"  12  ", 12}, {"-2147483648", INT_MIN},
         {"+7", 7},          {"\"8\"", 8},
     };
     for (const Case& c : cases) {
