@@ -71,7 +71,7 @@ my %SERVICES = map { $_ => 1 } qw(nickserv chanserv memoserv operserv hostserv b
 
 # --- The bus interface ----------------------------------------------------------------------------
 
-# What every object on the bus also answers; the arguments as the D-Bus specification names them.
+# What every object on the bus also answers; the arguments named as D-Bus itself names them.
 my $INTROSPECTABLE = <<'XML';
   <interface name="org.freedesktop.DBus.Introspectable">
     <method name="Introspect">

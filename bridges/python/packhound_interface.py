@@ -17,7 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 INTERFACE_FILE = "io.packhound.dde.Server.xml"
 
-# What every object on the bus also answers; the arguments as the D-Bus specification names them.
+# What every object on the bus also answers; the arguments named as D-Bus itself names them.
 _INTROSPECTABLE = """  <interface name="org.freedesktop.DBus.Introspectable">
     <method name="Introspect">
       <arg name="xml_data" type="s" direction="out"/>
