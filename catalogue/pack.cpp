@@ -31,6 +31,7 @@ void Pack::setFields(const BotLine& line) {
     m_offer = OfferFields{line.pack,
                           line.gets,
                           line.bytes,
+                          line.bytesRange,
                           line.name.value_or(std::string()),
                           line.date.value_or(std::string()),
                           line.group.value_or(std::string())};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "botline/botline.h"
 #include "catalogue/catalogueobserver.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 namespace packhound {
 
 class Bot;
-struct BotLine;
 
 /// What an offer line gives, read once when it came, so that nothing reads it again to show,
 /// sort or search. Texts are UTF-8 and empty where the line gives none.
@@ -20,6 +20,8 @@ struct OfferFields {
     std::optional<std::uint32_t> gets;
     /// The printed size times its unit, 1024-based.
     std::optional<std::uint64_t> bytes;
+    /// Where the true size lies, given how it was printed; set with bytes.
+    std::optional<ByteRange> bytesRange;
     std::string name;
     /// ISO 8601.
     std::string date;

@@ -136,8 +136,9 @@ TEST(FieldsKeptTest, EachOfferLineKeepsItsFieldsThroughUpdatesAndFiles) {
         return nullptr;
     };
     ASSERT_NE(fieldsOf(bot, 1), nullptr);
-    EXPECT_EQ(*fieldsOf(bot, 1), (OfferFields{1, 5, 1153433, "a.zip", "", ""}));
-    EXPECT_EQ(*fieldsOf(bot, 2), (OfferFields{2, 3, 734003200, "\xd0\xa0\xd0\xb5\xd0\xbc.mkv", "", ""}));
+    EXPECT_EQ(*fieldsOf(bot, 1), (OfferFields{1, 5, 1153433, ByteRange{1101004, 1205862}, "a.zip", "", ""}));
+    EXPECT_EQ(*fieldsOf(bot, 2), (OfferFields{2, 3, 734003200, ByteRange{733478912, 734527488},
+                                              "\xd0\xa0\xd0\xb5\xd0\xbc.mkv", "", ""}));
     EXPECT_EQ(fieldsOf(bot, LineCode::Header), nullptr) << "a status line is no offer";
     EXPECT_EQ(fieldsOf(bot, LineCode::Note), nullptr);
 

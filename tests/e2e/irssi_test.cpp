@@ -44,7 +44,8 @@ public:
     IrssiSession(const QString& dir, const QString& port, const QString& downloads)
         : m_home(dir + QStringLiteral("/irssi")), m_socket(dir + QStringLiteral("/tmux.sock")) {
         QDir().mkpath(m_home + QStringLiteral("/scripts/autorun"));
-        QFile::link(QStringLiteral(IRSSI_BRIDGE_PATH), m_home + QStringLiteral("/scripts/autorun/packhound.pl"));
+        QFile::link(QStringLiteral(IRSSI_BRIDGE_PATH),
+                    m_home + QStringLiteral("/scripts/autorun/packhound.pl"));
         // irssi spaces its commands 2.2 s apart to spare real servers; the test ticks faster than
         // Packhound's two seconds, so irssi has to keep up.
         write(QStringLiteral("config"), QStringLiteral(R"(settings = {
@@ -53,18 +54,18 @@ public:
   "irc/core" = { cmd_queue_speed = "10msec"; cmds_max_at_once = "20"; };
 };
 )")
-                                             .arg(downloads));
+                                            .arg(downloads));
         // Everything irssi shows, the bridge's lines too, also goes to a file the test reads.
         write(QStringLiteral("startup"), QStringLiteral("/log open %1 ALL\n").arg(logPath()));
         const QString bus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-        m_started =
-            run(QStringLiteral("tmux"),
-                {QStringLiteral("-S"), m_socket, QStringLiteral("-f"), QStringLiteral("/dev/null"),
-                 QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("200"),
-                 QStringLiteral("-y"), QStringLiteral("50"), QStringLiteral("env"),
-                 QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus, QStringLiteral("LANG=C.UTF-8"),
-                 QStringLiteral("irssi"), QStringLiteral("--home=") + m_home, QStringLiteral("--connect=127.0.0.1"),
-                 QStringLiteral("--port=") + port, QStringLiteral("--nick=Seeker")}) == 0;
+        m_started = run(QStringLiteral("tmux"),
+                        {QStringLiteral("-S"), m_socket, QStringLiteral("-f"), QStringLiteral("/dev/null"),
+                         QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"),
+                         QStringLiteral("200"), QStringLiteral("-y"), QStringLiteral("50"),
+                         QStringLiteral("env"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus,
+                         QStringLiteral("LANG=C.UTF-8"), QStringLiteral("irssi"),
+                         QStringLiteral("--home=") + m_home, QStringLiteral("--connect=127.0.0.1"),
+                         QStringLiteral("--port=") + port, QStringLiteral("--nick=Seeker")}) == 0;
     }
     ~IrssiSession() {
         run(QStringLiteral("tmux"), {QStringLiteral("-S"), m_socket, QStringLiteral("kill-server")});
@@ -76,11 +77,12 @@ public:
 
     /// Types a line into irssi, as its user would.
     bool type(const QString& line) const {
-        return run(QStringLiteral("tmux"), {QStringLiteral("-S"), m_socket, QStringLiteral("send-keys"),
-                                           QStringLiteral("-t"), QStringLiteral("0"), QStringLiteral("-l"), line}) ==
-                   0 &&
-               run(QStringLiteral("tmux"), {QStringLiteral("-S"), m_socket, QStringLiteral("send-keys"),
-                                           QStringLiteral("-t"), QStringLiteral("0"), QStringLiteral("Enter")}) == 0;
+        return run(QStringLiteral("tmux"),
+                   {QStringLiteral("-S"), m_socket, QStringLiteral("send-keys"), QStringLiteral("-t"),
+                    QStringLiteral("0"), QStringLiteral("-l"), line}) == 0 &&
+               run(QStringLiteral("tmux"),
+                   {QStringLiteral("-S"), m_socket, QStringLiteral("send-keys"), QStringLiteral("-t"),
+                    QStringLiteral("0"), QStringLiteral("Enter")}) == 0;
     }
 
     QString logPath() const { return m_home + QStringLiteral("/session.log"); }
@@ -141,7 +143,8 @@ protected:
         if (run(QStringLiteral("perl"), {QStringLiteral("-MNet::DBus"), QStringLiteral("-e1")}) != 0) {
             if (qEnvironmentVariableIsSet("CI"))
                 FAIL() << "perl's Net::DBus is needed: scripts/install-deps.sh installs libnet-dbus-perl";
-            GTEST_SKIP() << "perl's Net::DBus is not installed (scripts/install-deps.sh installs libnet-dbus-perl)";
+            GTEST_SKIP()
+                << "perl's Net::DBus is not installed (scripts/install-deps.sh installs libnet-dbus-perl)";
         }
         // One slot and no queue: a bot that is sending refuses everyone else with "try again".
         ASSERT_NO_FATAL_FAILURE(startNetwork({QStringLiteral("--slots"), QStringLiteral("1"),
@@ -151,7 +154,12 @@ protected:
         ASSERT_TRUE(irssi->started());
         // The bridge publishes the client's service, "mIRC" unless set otherwise.
         ASSERT_TRUE(waitUntil(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(ddeBusName("mIRC")).value(); },
+            [] {
+                return QDBusConnection::sessionBus()
+                    .interface()
+                    ->isServiceRegistered(ddeBusName("mIRC"))
+                    .value();
+            },
             20000))
             << irssi->screen();
         window = startWindow();
@@ -163,13 +171,16 @@ protected:
     }
 
     QString downloads() const { return dir.filePath(QStringLiteral("downloads")); }
-    std::string diagnosis() const { return "\n--- irssi\n" + irssi->log() + "\n--- Packhound\n" + window->log().text(); }
+    std::string diagnosis() const {
+        return "\n--- irssi\n" + irssi->log() + "\n--- Packhound\n" + window->log().text();
+    }
 
     /// Pokes a command line at the bridge as Packhound does, the closing NUL included; its flags.
     static std::optional<uint> poke(const QByteArray& line) {
-        QDBusMessage call = QDBusMessage::createMethodCall(ddeBusName("mIRC"), dde::kObjectPath, dde::kInterface,
-                                                           dde::kPokeMethod);
-        call << QStringLiteral("COMMAND") << QStringLiteral("item") << uint(dde::kFormatText) << QByteArray(line + '\0');
+        QDBusMessage call = QDBusMessage::createMethodCall(ddeBusName("mIRC"), dde::kObjectPath,
+                                                           dde::kInterface, dde::kPokeMethod);
+        call << QStringLiteral("COMMAND") << QStringLiteral("item") << uint(dde::kFormatText)
+             << QByteArray(line + '\0');
         QDBusPendingReply<uint> reply = QDBusConnection::sessionBus().asyncCall(call, 10000);
         // The window's event loop must run meanwhile: the bridge may be poking Packhound.
         waitUntil([&] { return reply.isFinished(); }, 15000);
@@ -193,7 +204,11 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     ASSERT_TRUE(tickUntil([&] { return window->catalogue().find(nick) != nullptr; }, 30000)) << diagnosis();
     ASSERT_TRUE(tickUntil([&] { return treeText().find("Total Offered") != std::string::npos; }, 60000))
         << treeText() << diagnosis();
-    EXPECT_EQ(treeText(), kFirstBotTree);
+    // The network runs its bot with one slot, which its status line tells.
+    std::string expected = kFirstBotTree;
+    const std::string twoSlots = "2 of 2 slots open";
+    expected.replace(expected.find(twoSlots), twoSlots.size(), "1 of 1 slot open");
+    EXPECT_EQ(treeText(), expected);
     std::printf("%s", treeText().c_str());
 
     // A Get: the bridge takes the bot's offer into irssi's download folder.
@@ -202,18 +217,22 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     const std::optional<QByteArray> received = readFile(QDir(downloads()).filePath(first));
     ASSERT_TRUE(received.has_value()) << diagnosis();
     EXPECT_EQ(*received, offered(first));
-    std::printf("%s  %s\n", QCryptographicHash::hash(*received, QCryptographicHash::Sha256).toHex().constData(),
+    std::printf("%s  %s\n",
+                QCryptographicHash::hash(*received, QCryptographicHash::Sha256).toHex().constData(),
                 qPrintable(first));
 
     // Commands outside the list are answered "not processed" and never reach irssi, whatever they
     // hide behind a line break.
     const QString pwned = dir.filePath(QStringLiteral("pwned"));
-    const QList<QByteArray> refused = {QByteArray("/exec touch ") + pwned.toLocal8Bit(), QByteArray("/echo pwned-marker"),
+    const QList<QByteArray> refused = {QByteArray("/exec touch ") + pwned.toLocal8Bit(),
+                                       QByteArray("/echo pwned-marker"),
                                        QByteArray("/msg ") + bot.toLatin1() + " hello\r\n/echo pwned-marker",
-                                       QByteArray("/quit"), QByteArray("/join -window #elsewhere"),
+                                       QByteArray("/quit"),
+                                       QByteArray("/join -window #elsewhere"),
                                        QByteArray("/LOAD -rs /etc/passwd"),
                                        QByteArray("/msg ChanServ DROP #packs"),
-                                       QByteArray("/ctcp ") + bot.toLatin1() + " DCC SEND x 2130706433 22 100",
+                                       QByteArray("/ctcp ") + bot.toLatin1() +
+                                           " DCC SEND x 2130706433 22 100",
                                        QByteArray("/pknag ") + bot.toLatin1() + " #2 0 0"};
     for (const QByteArray& line : refused) {
         SCOPED_TRACE(line.toStdString());
@@ -237,7 +256,8 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     }
     const QString impossible = blocked + QStringLiteral("/downloads");
     ASSERT_TRUE(irssi->type(QStringLiteral("/set dcc_download_path ") + impossible));
-    ASSERT_TRUE(waitUntil([&] { return irssi->log().find(impossible.toStdString()) != std::string::npos; }, 10000))
+    ASSERT_TRUE(
+        waitUntil([&] { return irssi->log().find(impossible.toStdString()) != std::string::npos; }, 10000))
         << irssi->log();
     const std::size_t beforeFail = window->log().text().size();
     select(packRow(3));
@@ -253,17 +273,19 @@ TEST_F(IrssiTest, PackhoundCataloguesTheBotGetsFilesNagsAndIsRefusedWhatItMayNot
     ASSERT_TRUE(registerUser(hog, "Hog", heard)) << heard.toStdString();
     hog.write("PRIVMSG " + bot.toLatin1() + " :xdcc send #1\r\n");
     // It gets the slot, or the failed get above still holds it; either way the bot is full.
-    ASSERT_TRUE(waitUntil([&] { return (heard += hog.readAll()).contains("DCC SEND") || heard.contains("Try Again"); },
-                          30000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return (heard += hog.readAll()).contains("DCC SEND") || heard.contains("Try Again"); }, 30000))
         << heard.toStdString();
     const std::size_t beforeNag = window->log().text().size();
     const int requestsBefore = linesWith(irssi->log(), "xdcc send #2");
     const int refusalsBefore = noticesWith(irssi->log(), nick, "Try Again");
     // The shortest nag Packhound sends: one retry, a minute after the refusal.
     window->client()->command("/pknag " + nick + " #2 1 60");
-    ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + nick, beforeNag); }, 45000)) << diagnosis();
+    ASSERT_TRUE(tickUntil([&] { return logHas("Nags timed out for " + nick, beforeNag); }, 45000))
+        << diagnosis();
     // The last refusal is answered one last time, as the script does.
-    ASSERT_TRUE(waitUntil([&] { return linesWith(irssi->log(), "xdcc send #2") - requestsBefore >= 2; }, 90000))
+    ASSERT_TRUE(
+        waitUntil([&] { return linesWith(irssi->log(), "xdcc send #2") - requestsBefore >= 2; }, 90000))
         << irssi->log();
     EXPECT_GE(noticesWith(irssi->log(), nick, "Try Again") - refusalsBefore, 1) << irssi->log();
     EXPECT_FALSE(QFile::exists(QDir(downloads()).filePath(packFile(2))));

@@ -101,11 +101,11 @@ private:
         }                                                                                                    \
     } while (false)
 
-/// The tree that the network's first bot gives. iroffer's four "** ... **" lines are all headers,
-/// and a header updates the oldest pack record: the last one stays. Its bold codes are gone, and
-/// the spaces around them stay.
+/// The tree that the network's first bot gives. Of iroffer's four "** ... **" lines the slot line is
+/// the header: its headline and instructions never replace it. Its bold codes are gone, and the
+/// spaces around them stay.
 inline constexpr const char* kFirstBotTree = R"(Alpha|dcc
-  ** To request details, type "/msg Alpha|dcc xdcc info #x" **
+  ** 3 packs ** 2 of 2 slots open
   #1  0x [ 7K] alpha-data.bin
   #2  0x [ 5K] alpha-notes.txt
   #3  0x [ 3K] alpha-readme.txt
