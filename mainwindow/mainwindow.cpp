@@ -12,6 +12,7 @@
 #include "mainwindow/offerlistcommands.h"
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
+#include "mainwindow/searchpanel.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
 #include "session/cataloguestore.h"
@@ -33,6 +34,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ namespace packhound {
 namespace {
 
 const QString kGeometryKey = QStringLiteral("Window/Geometry");
+const QString kPanesKey = QStringLiteral("Window/Panes");
 
 // The window's template: 392 by 260 dialog units, and where each control sits in it.
 constexpr int kTemplateWidth = 392;
@@ -101,6 +104,9 @@ MainWindow::~MainWindow() {
     m_started = false;
     m_joining.reset();
     m_requests.reset();
+    // The search follows the model; it goes first.
+    delete m_search;
+    m_search = nullptr;
     m_presenter.reset();
     if (m_treeView != nullptr)
         m_treeView->setModel(nullptr);
@@ -143,7 +149,14 @@ void MainWindow::createControls() {
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_treeView = place(new QTreeView(this), units, {1000, "botTree", 5, 55, 380, 150});
+    // The tree keeps its place in the template; the search stands beside it in a splitter that
+    // takes that place, so the layout grows both as it grew the tree.
+    m_panes = new QSplitter(Qt::Horizontal, this);
+    m_panes->setObjectName(QStringLiteral("panes"));
+    m_panes->setChildrenCollapsible(false);
+    m_panes->setGeometry(units.rect(5, 55, 380, 150));
+    m_treeView = place(new QTreeView(m_panes), units, {1000, "botTree", 0, 0, 380, 150});
+    m_panes->addWidget(m_treeView);
     m_treeView->setHeaderHidden(true);
     // Every row is one line of text beside a small picture; the view need not measure each.
     m_treeView->setUniformRowHeights(true);
@@ -234,6 +247,14 @@ void MainWindow::start() {
 
     m_host->showProgress({});
     m_requests = std::make_unique<Requests>(m_session->asking(), *m_treeView, *m_model, *m_ask, *m_get);
+    m_search = new SearchPanel(*m_model, m_session->asking(), m_panes);
+    m_panes->addWidget(m_search);
+    m_panes->setStretchFactor(1, 1);
+    connect(m_search, &SearchPanel::showInTree, this, &MainWindow::showInTree);
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::Key_Slash)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, m_search, &SearchPanel::focusQuery);
+    }
     m_joining = std::make_unique<Joining>(*this, *m_session);
     connect(m_join, &QPushButton::clicked, this, [this] { m_joining->joinByHand(); });
 
@@ -251,16 +272,29 @@ void MainWindow::start() {
         m_presenter->collapseAll();
     connect(m_sweep, &QPushButton::clicked, this, [this] { m_session->cycle().sweepNow(); });
 
-    // Centred on the screen, as the window first appears.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     m_layout.capture(size(), currentLayout());
     setMinimumSize(size());
     m_initialised = true;
+    // The template's size fits the tree alone; the window widens by what the search needs, as far
+    // as the screen allows. The tree keeps the template's width where there is room, and the
+    // search never gets less than two fifths.
+    const int treeWidth = m_panes->width();
+    constexpr int searchWidth = 560;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() - (frameGeometry().width() - width())
+                                       : width() + searchWidth;
+    resize(std::max(width(), std::min(width() + searchWidth, room)), height());
+    const int panes = m_panes->width() - m_panes->handleWidth();
+    const int search = std::max(panes - treeWidth, panes * 2 / 5);
+    m_panes->setSizes({panes - search, search});
+    // Centred on the screen, as the window first appears.
+    if (screen != nullptr)
+        move(screen->availableGeometry().center() - rect().center());
     // Where the user left it last time, which the layout follows like any resize.
     const QByteArray geometry = windowStore().value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    m_panes->restoreState(windowStore().value(kPanesKey).toByteArray());
     m_started = true;
 }
 
@@ -270,7 +304,7 @@ QSettings MainWindow::windowStore() const {
 }
 
 WindowLayout::Controls MainWindow::currentLayout() const {
-    return {m_animation->geometry(), m_progress->geometry(), m_treeView->geometry(), m_logView->geometry()};
+    return {m_animation->geometry(), m_progress->geometry(), m_panes->geometry(), m_logView->geometry()};
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -280,8 +314,20 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     const WindowLayout::Controls placed = m_layout.apply(size());
     m_animation->setGeometry(placed.animation);
     m_progress->setGeometry(placed.progress);
-    m_treeView->setGeometry(placed.tree);
+    m_panes->setGeometry(placed.tree);
     m_logView->setGeometry(placed.log);
+}
+
+void MainWindow::showInTree(const Pack& line) {
+    m_model->publishNow();
+    const QModelIndex index = m_model->indexOf(line);
+    if (!index.isValid())
+        return;
+    for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+        m_treeView->expand(above);
+    m_treeView->setCurrentIndex(index);
+    m_treeView->scrollTo(index);
+    m_treeView->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -334,8 +380,10 @@ void MainWindow::interrupt() {
 
 void MainWindow::finish() {
     m_session->leaveClient();
-    if (m_started)
+    if (m_started) {
         windowStore().setValue(kGeometryKey, saveGeometry());
+        windowStore().setValue(kPanesKey, m_panes->saveState());
+    }
     done(0);
 }
 

@@ -17,6 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 
 namespace packhound {
@@ -31,6 +32,7 @@ class Joining;
 class Prompter;
 class QtPrompter;
 class Requests;
+class SearchPanel;
 class RoundButton;
 class Settings;
 class SweepCycle;
@@ -96,6 +98,8 @@ public:
     BotTreePresenter& botTree() const { return *m_presenter; }
     CatalogueModel& model() const { return *m_model; }
     ActivityLog& log() const { return *m_log; }
+    /// The search beside the tree; there from start() on.
+    SearchPanel& search() const { return *m_search; }
     WindowHost& host() const { return *m_host; }
     const QTimer& tickTimer() const { return m_tickTimer; }
     SweepCycle& cycle() const { return m_session->cycle(); }
@@ -116,6 +120,8 @@ private:
     void finish();
     void showBusy(bool working);
     void showClientStatus(bool present, bool connected);
+    /// Opens the bot of a line, selects the line and scrolls to it.
+    void showInTree(const Pack& line);
     WindowLayout::Controls currentLayout() const;
     /// The settings file, for what the window keeps of itself beside the preferences.
     QSettings windowStore() const;
@@ -142,7 +148,10 @@ private:
     QPushButton* m_expandAll = nullptr;
     QPushButton* m_collapseAll = nullptr;
     QProgressBar* m_progress = nullptr;
+    /// The tree and the search side by side, where the template puts the tree.
+    QSplitter* m_panes = nullptr;
     QTreeView* m_treeView = nullptr;
+    SearchPanel* m_search = nullptr;
     QPlainTextEdit* m_logView = nullptr;
 
     // Destroyed in reverse order: the window's parts before the session they show, the session's

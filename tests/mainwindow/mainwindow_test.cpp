@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
 
     const auto again = startWindow();
     EXPECT_EQ(again->geometry(), left);
-    EXPECT_EQ(control(*again, "botTree")->width(), control(*again, "activityLog")->width()) << "the layout followed";
+    EXPECT_EQ(control(*again, "panes")->width(), control(*again, "activityLog")->width()) << "the layout followed";
 }
 
 // A hand-set number stays the user's: outside the dialog's range it is kept, used and written back
@@ -152,9 +152,9 @@ TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {
               0);
 }
 
-TEST_F(MainWindowTest, GrowingTheWindowGivesTheTreeAllTheRoom) {
+TEST_F(MainWindowTest, GrowingTheWindowGivesTheTreeAndTheSearchAllTheRoom) {
     const auto window = startWindow();
-    QWidget* tree = control(*window, "botTree");
+    QWidget* tree = control(*window, "panes");
     QWidget* log = control(*window, "activityLog");
     QWidget* progress = control(*window, "progress");
     QWidget* animation = control(*window, "busyAnimation");
@@ -171,12 +171,18 @@ TEST_F(MainWindowTest, GrowingTheWindowGivesTheTreeAllTheRoom) {
     EXPECT_EQ(join->geometry(), join0);
 }
 
-TEST_F(MainWindowTest, CannotBeMadeSmallerThanItOpened) {
+// The window opens wider than its template by the room the search takes, and cannot be made
+// smaller than the template.
+TEST_F(MainWindowTest, OpensWithRoomForTheSearchAndCannotBeMadeSmallerThanItsTemplate) {
     const auto window = startWindow();
     const QSize opened = window->size();
-    EXPECT_EQ(window->minimumSize(), opened);
-    window->resize(opened - QSize(50, 50));
-    EXPECT_EQ(window->size(), opened);
+    const QSize smallest = window->minimumSize();
+    EXPECT_EQ(smallest.height(), opened.height());
+    EXPECT_GT(opened.width(), smallest.width());
+    EXPECT_GE(control(*window, "search")->width(), control(*window, "panes")->width() * 2 / 5)
+        << "the search has room beside the tree";
+    window->resize(smallest - QSize(50, 50));
+    EXPECT_EQ(window->size(), smallest);
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeDoNotClose) {
