@@ -10,7 +10,10 @@
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 #include "cli/bridgeinstall.h"
+#include "query/offerindex.h"
+#include "query/searchquery.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,8 @@ constexpr std::string_view kUsage =
     "       packhound-cli intake NICK < LINES\n"
     "       packhound-cli show FILE.pax [--bots LIST] [--lines N]\n"
     "       packhound-cli find TEXT FILE.pax [--nicks] [--bots LIST] [--lines N]\n"
+    "       packhound-cli search QUERY FILE.pax [--sort bot|pack|gets|size|name]\n"
+    "                            [--bots LIST] [--lines N]\n"
     "       packhound-cli bridge install weechat|hexchat|irssi [--from DIR]\n"
     "\n"
     "parse     reads each line as a bot's and prints its kind, then the fields it\n"
@@ -45,6 +50,9 @@ constexpr std::string_view kUsage =
     "find      loads an offer list file and prints, press by press, the entries\n"
     "          that Find Next visits for TEXT (case ignored), until it comes round\n"
     "          to the first again; bots themselves are found only with --nicks\n"
+    "search    loads an offer list file and prints the offers QUERY matches, one\n"
+    "          a line: bot, pack, gets, bytes and name, separated by TABs; ordered\n"
+    "          by the --sort key, then bot and pack (default: name, then size)\n"
     "bridge install\n"
     "          links Packhound's bridge for that IRC client into the client's own\n"
     "          script folders, so that it loads at the client's next start, and\n"
@@ -115,9 +123,22 @@ struct FileArgs {
     std::string botList{packhound::kDefaultBotList};
     std::size_t linesPerBot = packhound::Catalogue::kDefaultLinesPerBot;
     bool nicks = false;
+    std::optional<packhound::SortKey> sort;
 };
 
-std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args, bool allowNicks) {
+std::optional<packhound::SortKey> parseSortKey(std::string_view key) {
+    using packhound::SortKey;
+    for (const auto& [name, value] :
+         {std::pair{"bot", SortKey::Bot}, std::pair{"pack", SortKey::Pack}, std::pair{"gets", SortKey::Gets},
+          std::pair{"size", SortKey::Size}, std::pair{"name", SortKey::Name}}) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args, bool allowNicks,
+                                      bool allowSort = false) {
     FileArgs parsed;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--bots") {
@@ -133,6 +154,9 @@ std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args,
             if (error != std::errc() || end != number.data() + number.size())
                 return std::nullopt;
             parsed.linesPerBot = lines;
+        } else if (args[i] == "--sort" && allowSort) {
+            if (++i == args.size() || !(parsed.sort = parseSortKey(args[i])))
+                return std::nullopt;
         } else if (args[i] == "--nicks" && allowNicks) {
             parsed.nicks = true;
         } else if (args[i].starts_with("--")) {
@@ -207,6 +231,42 @@ int find(const FileArgs& args) {
     return 0;
 }
 
+template <class Number> void printOptional(const std::optional<Number>& number) {
+    if (number)
+        std::cout << *number;
+}
+
+// The query is read before the file, so that a bad one costs no load.
+int search(const FileArgs& args) {
+    const packhound::SearchQuery query = packhound::SearchQuery::parse(
+        QString::fromUtf8(args.positional[0].data(), qsizetype(args.positional[0].size())));
+    if (!query.isValid()) {
+        std::cerr << "packhound-cli: " << query.error().toStdString() << '\n';
+        return 2;
+    }
+    LoadedCatalogue loaded(args);
+    if (!loaded.load(std::string(args.positional[1])))
+        return 1;
+    packhound::OfferIndex index;
+    index.rebuild(loaded.catalogue());
+    std::vector<const packhound::OfferEntry*> results = index.search(query);
+    if (args.sort && *args.sort != packhound::SortKey::Name) {
+        std::stable_sort(results.begin(), results.end(), [key = *args.sort](const auto* a, const auto* b) {
+            return packhound::entryLess(key, *a, *b);
+        });
+    }
+    for (const packhound::OfferEntry* entry : results) {
+        std::cout << packhound::bytesAsUtf8(entry->bot->nick) << '\t';
+        printOptional(entry->pack);
+        std::cout << '\t';
+        printOptional(entry->gets);
+        std::cout << '\t';
+        printOptional(entry->bytes);
+        std::cout << '\t' << entry->line->offer()->name << '\n';
+    }
+    return 0;
+}
+
 // The folders of the user's clients follow HOME and the XDG variables, as the clients read them.
 packhound::cli::Environment clientEnvironment() {
     packhound::cli::Environment env;
@@ -267,6 +327,11 @@ int main(int argc, char** argv) {
         const auto parsed = parseFileArgs(args, isFind);
         if (parsed && parsed->positional.size() == (isFind ? 2u : 1u))
             return isFind ? find(*parsed) : show(*parsed);
+    }
+    if (!args.empty() && args[0] == "search") {
+        const auto parsed = parseFileArgs(args, false, true);
+        if (parsed && parsed->positional.size() == 2u)
+            return search(*parsed);
     }
     if (args.size() >= 3 && args[0] == "bridge" && args[1] == "install")
         return bridgeInstall(args);
