@@ -19,3 +19,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
     SCREENSHOT_WAIT_MS=50000 build/tests/mainwindow/window_screenshot docs/mainwindow.png
     kill $sim'
 echo "Wrote docs/mainwindow.png"
+
+# The search beside the tree, on the same demo: every ISO image above a gigabyte.
+xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c '
+    build/clientsim/clientsim --world clientsim/worlds/demo.json >/dev/null &
+    sim=$!
+    sleep 2
+    SCREENSHOT_WAIT_MS=60000 SCREENSHOT_QUERY="iso >1G" build/tests/mainwindow/window_screenshot docs/search.png
+    kill $sim'
+echo "Wrote docs/search.png"

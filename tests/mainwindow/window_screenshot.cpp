@@ -1,14 +1,18 @@
 // Takes the README's picture of the main window on a real (virtual) X display, after
 // SCREENSHOT_WAIT_MS milliseconds. Usage: window_screenshot OUTPUT.png
-// Run it beside the client simulator's demo world, and the catalogue fills from it.
+// Run it beside the client simulator's demo world, and the catalogue fills from it. With
+// SCREENSHOT_QUERY set, that query is typed into the search before the picture is taken.
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/searchpanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -30,6 +34,9 @@ int main(int argc, char** argv) {
     window.start();
     window.show();
     const int waitMs = qEnvironmentVariableIntValue("SCREENSHOT_WAIT_MS");
+    const QString query = qEnvironmentVariable("SCREENSHOT_QUERY");
+    if (!query.isEmpty())
+        QTimer::singleShot(std::max(waitMs - 500, 0), &app, [&] { window.search().queryBox().setText(query); });
     QTimer::singleShot(waitMs > 0 ? waitMs : 500, &app, [&] {
         window.grab().save(QString::fromLocal8Bit(argv[1]));
         app.quit();
