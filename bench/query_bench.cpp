@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +108,9 @@ void BM_TypeQueries(benchmark::State& state) {
                 const std::vector<const OfferEntry*> found = made.index.search(query);
                 const auto took = std::chrono::steady_clock::now() - start;
                 times.push_back(std::chrono::duration<double, std::milli>(took).count());
+                if (std::getenv("QUERY_BENCH_SLOW") != nullptr && times.back() > 4)
+                    std::fprintf(stderr, "%8.2f ms  %s  (%zu)\n", times.back(), qPrintable(typed),
+                                 found.size());
                 results += found.size();
                 benchmark::DoNotOptimize(found.data());
             }
