@@ -617,6 +617,19 @@ std::vector<const OfferEntry*> OfferIndex::scan(const SearchQuery& query) const 
     return results;
 }
 
+std::vector<const OfferEntry*> OfferIndex::search(const SearchQuery& query, const Bot& bot) const {
+    std::vector<const OfferEntry*> results;
+    const auto it = m_byBot.find(&bot);
+    if (it == m_byBot.end())
+        return results;
+    for (const Indexed* entry : it->second) {
+        if (query.matches(*entry))
+            results.push_back(entry);
+    }
+    std::sort(results.begin(), results.end(), defaultLessPtr);
+    return results;
+}
+
 const OfferEntry* OfferIndex::entryOf(const Pack& line) const {
     const auto it = m_byLine.find(&line);
     return it == m_byLine.end() ? nullptr : it->second.get();
