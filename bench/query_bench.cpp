@@ -1,7 +1,8 @@
 // Search as the user types it: queries entered key by key (and taken back) over 10,000 bots of 52
 // offer lines each, timing each keystroke's parse and search as the search view runs them. Names
 // come from a vocabulary so that words match anywhere from most offers to none, and a third of
-// the lines are copies of popular files that other bots offer too.
+// the lines are copies of popular files that other bots offer too. With QUERY_BENCH_SLOW set, the
+// keystrokes that took over 4 ms are listed on standard error.
 
 #include "bench/countingallocator.h"
 #include "catalogue/catalogue.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +109,9 @@ void BM_TypeQueries(benchmark::State& state) {
                 const std::vector<const OfferEntry*> found = made.index.search(query);
                 const auto took = std::chrono::steady_clock::now() - start;
                 times.push_back(std::chrono::duration<double, std::milli>(took).count());
+                if (std::getenv("QUERY_BENCH_SLOW") != nullptr && times.back() > 4)
+                    std::fprintf(stderr, "%8.2f ms  %s  (%zu)\n", times.back(), qPrintable(typed),
+                                 found.size());
                 results += found.size();
                 benchmark::DoNotOptimize(found.data());
             }
@@ -132,6 +138,32 @@ void BM_FullScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond);
+
+// The first key typed: one letter, which most names hold. The letters take turns, so that no
+// remembered search serves one.
+void BM_OneLetter(benchmark::State& state) {
+    Corpus& made = corpus();
+    int i = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const SearchQuery query = SearchQuery::parse(QString(QChar(u'a' + i++ % 26)));
+        found += made.index.search(query).size();
+    }
+    state.counters["found_per_search"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OneLetter)->Unit(benchmark::kMillisecond);
+
+// A regular expression over every name: what the closing slash costs.
+void BM_Regex(benchmark::State& state) {
+    Corpus& made = corpus();
+    int i = 0;
+    for (auto _ : state) {
+        // A different expression each time, so that no remembered search serves it.
+        const SearchQuery query = SearchQuery::parse(QStringLiteral("/s0[1-3]e1\\d|x{%1}/").arg(++i));
+        benchmark::DoNotOptimize(made.index.search(query).size());
+    }
+}
+BENCHMARK(BM_Regex)->Unit(benchmark::kMillisecond);
 
 // A bot's list coming again with one line changed, as the owner passes it on.
 void BM_UpdateBot(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "query/searchquery.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -19,10 +20,11 @@ struct OfferIndex::Indexed : OfferEntry {
     /// The copy count as the last regrouping left it; 0 while the entry is new to its group.
     int lastCount = 0;
     bool seen = false;
-    bool moving = false;
 };
 
 struct OfferIndex::NameGroup {
+    QString folded;
+    std::uint32_t id = 0;
     struct Cluster {
         std::vector<Indexed*> members;
         int bots = 1;
@@ -35,7 +37,10 @@ struct OfferIndex::NameGroup {
 // The results of the last few searches while the index stays as it was: typing on narrows the
 // latest, and a keystroke taken back finds its results again.
 struct OfferIndex::Memo {
-    static constexpr std::size_t kKept = 6;
+    // Enough for a query typed and taken back; a search that found most of the catalogue holds
+    // megabytes, so few of those stay.
+    static constexpr std::size_t kKept = 32;
+    static constexpr std::size_t kMostResults = std::size_t{4} << 20;
     struct Search {
         SearchQuery query;
         std::vector<const OfferEntry*> results;
@@ -44,6 +49,12 @@ struct OfferIndex::Memo {
 };
 
 namespace {
+
+constexpr std::uint64_t kNoBytes = std::numeric_limits<std::uint64_t>::max();
+
+// Up to this many, the results a search narrows are tested one by one; beyond it, a scan of the
+// names' text is faster, as each entry tested is a few reads from all over the heap.
+constexpr std::size_t kFilterMost = 4096;
 
 int compareBots(const OfferEntry& a, const OfferEntry& b) {
     if (a.bot == b.bot)
@@ -133,26 +144,122 @@ void OfferIndex::invalidate() {
     m_memo->recent.clear();
 }
 
+OfferIndex::NameGroup& OfferIndex::joinGroup(Indexed& entry, std::vector<QString>& touched) {
+    auto& group = m_groups[entry.folded];
+    if (!group) {
+        group = std::make_unique<NameGroup>();
+        group->folded = entry.folded;
+        group->id = static_cast<std::uint32_t>(m_groupById.size());
+        m_groupById.push_back(group.get());
+        m_groupAt.push_back(m_groupText.size());
+        m_groupText += entry.folded.toStdString();
+        m_groupText += '\0';
+    }
+    group->entries.push_back(&entry);
+    entry.group = group.get();
+    entry.lastCount = 0;
+    touched.push_back(entry.folded);
+    return *group;
+}
+
+void OfferIndex::leaveGroup(Indexed& entry, std::vector<QString>& touched) {
+    std::erase(entry.group->entries, &entry);
+    touched.push_back(entry.folded);
+}
+
+void OfferIndex::compactGroupText() {
+    std::vector<std::uint32_t> newId(m_groupById.size(), 0);
+    std::string text;
+    std::vector<std::size_t> at;
+    std::vector<NameGroup*> byId;
+    for (NameGroup* group : m_groupById) {
+        if (group == nullptr)
+            continue;
+        newId[group->id] = static_cast<std::uint32_t>(byId.size());
+        group->id = newId[group->id];
+        byId.push_back(group);
+        at.push_back(text.size());
+        text += group->folded.toStdString();
+        text += '\0';
+    }
+    for (std::uint32_t& id : m_orderGroup)
+        id = newId[id];
+    m_groupText = std::move(text);
+    m_groupAt = std::move(at);
+    m_groupById = std::move(byId);
+    m_deadText = 0;
+}
+
+void OfferIndex::eraseFromOrder(std::vector<Indexed*> entries) {
+    if (entries.empty())
+        return;
+    std::vector<std::size_t> places;
+    places.reserve(entries.size());
+    for (const Indexed* entry : entries) {
+        const auto at = std::lower_bound(m_order.begin(), m_order.end(), entry, defaultLessPtr);
+        if (at != m_order.end() && *at == entry)
+            places.push_back(static_cast<std::size_t>(at - m_order.begin()));
+    }
+    std::sort(places.begin(), places.end());
+    places.push_back(m_order.size());
+    // Slides each run between two erased places down over the gap.
+    std::size_t to = places.front();
+    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+        for (std::size_t from = places[i] + 1; from < places[i + 1]; ++from, ++to) {
+            m_order[to] = m_order[from];
+            m_orderGroup[to] = m_orderGroup[from];
+            m_orderBytes[to] = m_orderBytes[from];
+        }
+    }
+    m_order.resize(to);
+    m_orderGroup.resize(to);
+    m_orderBytes.resize(to);
+}
+
+void OfferIndex::insertIntoOrder(std::vector<Indexed*> entries) {
+    if (entries.empty())
+        return;
+    std::sort(entries.begin(), entries.end(), defaultLessPtr);
+    std::vector<const OfferEntry*> order;
+    std::vector<std::uint32_t> groups;
+    std::vector<std::uint64_t> bytes;
+    const std::size_t total = m_order.size() + entries.size();
+    order.reserve(total);
+    groups.reserve(total);
+    bytes.reserve(total);
+    std::size_t from = 0;
+    for (const Indexed* entry : entries) {
+        const auto at =
+            static_cast<std::size_t>(std::lower_bound(m_order.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      m_order.end(), entry, defaultLessPtr) -
+                                     m_order.begin());
+        order.insert(order.end(), m_order.begin() + static_cast<std::ptrdiff_t>(from),
+                     m_order.begin() + static_cast<std::ptrdiff_t>(at));
+        groups.insert(groups.end(), m_orderGroup.begin() + static_cast<std::ptrdiff_t>(from),
+                      m_orderGroup.begin() + static_cast<std::ptrdiff_t>(at));
+        bytes.insert(bytes.end(), m_orderBytes.begin() + static_cast<std::ptrdiff_t>(from),
+                     m_orderBytes.begin() + static_cast<std::ptrdiff_t>(at));
+        order.push_back(entry);
+        groups.push_back(entry->group->id);
+        bytes.push_back(entry->bytes.value_or(kNoBytes));
+        from = at;
+    }
+    order.insert(order.end(), m_order.begin() + static_cast<std::ptrdiff_t>(from), m_order.end());
+    groups.insert(groups.end(), m_orderGroup.begin() + static_cast<std::ptrdiff_t>(from), m_orderGroup.end());
+    bytes.insert(bytes.end(), m_orderBytes.begin() + static_cast<std::ptrdiff_t>(from), m_orderBytes.end());
+    m_order = std::move(order);
+    m_orderGroup = std::move(groups);
+    m_orderBytes = std::move(bytes);
+}
+
 IndexChange OfferIndex::updateBot(const Bot& bot) {
     IndexChange change;
     std::vector<Indexed*>& list = m_byBot[&bot];
     const QString botFolded = foldForSearch(QString::fromStdString(bytesAsUtf8(bot.nick)));
     std::vector<Indexed*> next;
-    std::vector<Indexed*> moving;
-    std::set<QString> touched;
-    const auto join = [&](Indexed& entry) {
-        auto& group = m_groups[entry.folded];
-        if (!group)
-            group = std::make_unique<NameGroup>();
-        group->entries.push_back(&entry);
-        entry.group = group.get();
-        entry.lastCount = 0;
-        touched.insert(entry.folded);
-    };
-    const auto leave = [&](Indexed& entry) {
-        std::erase(entry.group->entries, &entry);
-        touched.insert(entry.folded);
-    };
+    std::vector<Indexed*> moving;  // to be placed in the order anew
+    std::vector<Indexed*> leaving; // to leave the order, where their present keys find them
+    std::vector<std::pair<Indexed*, OfferEntry>> updates;
     for (const auto& line : bot.packs()) {
         const OfferFields* fields = line->offer();
         if (fields == nullptr)
@@ -162,27 +269,20 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
         if (!slot) {
             slot = std::make_unique<Indexed>();
             static_cast<OfferEntry&>(*slot) = std::move(read);
-            join(*slot);
             moving.push_back(slot.get());
             change.added.push_back(slot.get());
         } else {
-            Indexed& entry = *slot;
-            const bool sameName = entry.folded == read.folded;
-            const bool samePlace = sameName && entry.bytes == read.bytes &&
-                                   entry.botFolded == read.botFolded && entry.pack == read.pack;
-            if (!sameName || entry.name != read.name || entry.bytes != read.bytes ||
+            const Indexed& entry = *slot;
+            if (entry.name != read.name || entry.folded != read.folded || entry.bytes != read.bytes ||
                 entry.range != read.range || entry.gets != read.gets || entry.pack != read.pack ||
                 entry.botFolded != read.botFolded) {
-                if (!sameName)
-                    leave(entry);
-                else if (entry.range != read.range)
-                    touched.insert(entry.folded);
-                static_cast<OfferEntry&>(entry) = std::move(read);
-                if (!sameName)
-                    join(entry);
-                if (!samePlace)
-                    moving.push_back(&entry);
-                change.changed.push_back(&entry);
+                if (entry.folded != read.folded || entry.bytes != read.bytes ||
+                    entry.botFolded != read.botFolded || entry.pack != read.pack) {
+                    leaving.push_back(slot.get());
+                    moving.push_back(slot.get());
+                }
+                updates.emplace_back(slot.get(), std::move(read));
+                change.changed.push_back(slot.get());
             }
         }
         slot->seen = true;
@@ -192,8 +292,7 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
     for (Indexed* entry : list) {
         if (!entry->seen) {
             gone.push_back(entry);
-            leave(*entry);
-            entry->moving = true;
+            leaving.push_back(entry);
             change.removed.push_back(entry->line);
         }
     }
@@ -203,21 +302,32 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
     if (list.empty())
         m_byBot.erase(&bot);
 
-    for (Indexed* entry : moving)
-        entry->moving = true;
-    std::erase_if(m_order,
-                  [](const OfferEntry* entry) { return static_cast<const Indexed*>(entry)->moving; });
-    std::sort(moving.begin(), moving.end(), defaultLessPtr);
-    const auto middle = static_cast<std::ptrdiff_t>(m_order.size());
-    m_order.insert(m_order.end(), moving.begin(), moving.end());
-    std::inplace_merge(m_order.begin(), m_order.begin() + middle, m_order.end(), defaultLessPtr);
-    for (Indexed* entry : moving)
-        entry->moving = false;
+    eraseFromOrder(leaving);
+    std::vector<QString> touched;
+    for (Indexed* entry : gone)
+        leaveGroup(*entry, touched);
+    for (auto& [entry, read] : updates) {
+        const bool sameName = entry->folded == read.folded;
+        if (!sameName)
+            leaveGroup(*entry, touched);
+        else if (entry->range != read.range)
+            touched.push_back(entry->folded);
+        static_cast<OfferEntry&>(*entry) = std::move(read);
+        if (!sameName)
+            joinGroup(*entry, touched);
+    }
+    for (const OfferEntry* entry : change.added)
+        joinGroup(indexed(*entry), touched);
+    insertIntoOrder(moving);
 
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (const QString& folded : touched)
         regroup(folded, change);
     for (Indexed* entry : gone)
         m_byLine.erase(entry->line);
+    if (m_deadText > (std::size_t{1} << 20) && m_deadText > m_groupText.size() / 2)
+        compactGroupText();
     if (!change.isEmpty())
         invalidate();
     return change;
@@ -228,27 +338,34 @@ IndexChange OfferIndex::removeBot(const Bot& bot) {
     const auto it = m_byBot.find(&bot);
     if (it == m_byBot.end())
         return change;
-    std::set<QString> touched;
+    eraseFromOrder(it->second);
+    std::vector<QString> touched;
     for (Indexed* entry : it->second) {
-        std::erase(entry->group->entries, entry);
-        touched.insert(entry->folded);
-        entry->moving = true;
+        leaveGroup(*entry, touched);
         change.removed.push_back(entry->line);
     }
-    std::erase_if(m_order,
-                  [](const OfferEntry* entry) { return static_cast<const Indexed*>(entry)->moving; });
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (const QString& folded : touched)
         regroup(folded, change);
     for (Indexed* entry : it->second)
         m_byLine.erase(entry->line);
     m_byBot.erase(it);
+    if (m_deadText > (std::size_t{1} << 20) && m_deadText > m_groupText.size() / 2)
+        compactGroupText();
     invalidate();
     return change;
 }
 
 void OfferIndex::clear() {
     m_order.clear();
+    m_orderGroup.clear();
+    m_orderBytes.clear();
     m_groups.clear();
+    m_groupText.clear();
+    m_groupAt.clear();
+    m_groupById.clear();
+    m_deadText = 0;
     m_byBot.clear();
     m_byLine.clear();
     invalidate();
@@ -256,7 +373,7 @@ void OfferIndex::clear() {
 
 void OfferIndex::rebuild(const Catalogue& catalogue) {
     clear();
-    // One sort at the end rather than a merge per bot.
+    std::vector<QString> touched;
     for (const auto& [nick, bot] : catalogue.bots()) {
         const QString botFolded = foldForSearch(QString::fromStdString(bytesAsUtf8(nick)));
         std::vector<Indexed*>& list = m_byBot[bot.get()];
@@ -264,11 +381,8 @@ void OfferIndex::rebuild(const Catalogue& catalogue) {
             if (const OfferFields* fields = line->offer()) {
                 auto entry = std::make_unique<Indexed>();
                 static_cast<OfferEntry&>(*entry) = readEntry(*bot, *line, *fields, botFolded);
-                auto& group = m_groups[entry->folded];
-                if (!group)
-                    group = std::make_unique<NameGroup>();
-                group->entries.push_back(entry.get());
-                entry->group = group.get();
+                joinGroup(*entry, touched);
+                touched.clear();
                 list.push_back(entry.get());
                 m_order.push_back(entry.get());
                 m_byLine.emplace(line.get(), std::move(entry));
@@ -277,14 +391,17 @@ void OfferIndex::rebuild(const Catalogue& catalogue) {
         if (list.empty())
             m_byBot.erase(bot.get());
     }
+    // One sort at the end rather than a merge per bot.
     std::sort(m_order.begin(), m_order.end(), defaultLessPtr);
+    m_orderGroup.reserve(m_order.size());
+    m_orderBytes.reserve(m_order.size());
+    for (const OfferEntry* entry : m_order) {
+        m_orderGroup.push_back(static_cast<const Indexed*>(entry)->group->id);
+        m_orderBytes.push_back(entry->bytes.value_or(kNoBytes));
+    }
     IndexChange ignored;
-    std::vector<QString> names;
-    names.reserve(m_groups.size());
-    for (const auto& [folded, group] : m_groups)
-        names.push_back(folded);
-    for (const QString& folded : names)
-        regroup(folded, ignored);
+    for (NameGroup* group : m_groupById)
+        regroup(group->folded, ignored);
 }
 
 void OfferIndex::regroup(const QString& folded, IndexChange& change) {
@@ -293,6 +410,13 @@ void OfferIndex::regroup(const QString& folded, IndexChange& change) {
         return;
     NameGroup& group = *it->second;
     if (group.entries.empty()) {
+        // Its text turns to NULs, which no word matches.
+        const std::size_t at = m_groupAt[group.id];
+        const std::size_t end = m_groupText.find('\0', at);
+        std::fill(m_groupText.begin() + static_cast<std::ptrdiff_t>(at),
+                  m_groupText.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+        m_deadText += end - at + 1;
+        m_groupById[group.id] = nullptr;
         m_groups.erase(it);
         return;
     }
@@ -348,23 +472,148 @@ std::vector<const OfferEntry*> OfferIndex::search(const SearchQuery& query) cons
     if (query.isEmpty())
         return m_order;
     std::vector<Memo::Search>& recent = m_memo->recent;
-    const std::vector<const OfferEntry*>* from = &m_order;
+    const std::vector<const OfferEntry*>* from = nullptr;
     for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
         if (query.narrows(it->query)) {
             if (it->query.narrows(query))
                 return it->results; // the same search again
-            if (it->results.size() < from->size())
+            if (from == nullptr || it->results.size() < from->size())
                 from = &it->results;
         }
     }
     std::vector<const OfferEntry*> results;
-    for (const OfferEntry* entry : *from) {
+    if (from != nullptr && (from->size() <= kFilterMost || !query.m_patterns.empty()))
+        results = filter(query, *from);
+    else if (std::any_of(query.m_bots.begin(), query.m_bots.end(),
+                         [](const auto& bot) { return !bot.negated; }))
+        results = searchBots(query);
+    else
+        results = scan(query);
+    recent.push_back({query, results});
+    std::size_t held = 0;
+    for (const Memo::Search& kept : recent)
+        held += kept.results.size();
+    while (recent.size() > 1 && (recent.size() > Memo::kKept || held > Memo::kMostResults)) {
+        held -= recent.front().results.size();
+        recent.erase(recent.begin());
+    }
+    return results;
+}
+
+std::vector<const OfferEntry*> OfferIndex::filter(const SearchQuery& query,
+                                                  const std::vector<const OfferEntry*>& from) const {
+    std::vector<const OfferEntry*> results;
+    for (const OfferEntry* entry : from) {
         if (query.matches(*entry))
             results.push_back(entry);
     }
-    if (recent.size() == Memo::kKept)
-        recent.erase(recent.begin());
-    recent.push_back({query, results});
+    return results;
+}
+
+// A bot's entries are few: they are tested one by one and sorted.
+std::vector<const OfferEntry*> OfferIndex::searchBots(const SearchQuery& query) const {
+    const QString& nick = std::find_if(query.m_bots.begin(), query.m_bots.end(), [](const auto& bot) {
+                              return !bot.negated;
+                          })->folded;
+    std::vector<const OfferEntry*> results;
+    for (const auto& [bot, entries] : m_byBot) {
+        if (entries.front()->botFolded != nick)
+            continue;
+        for (const Indexed* entry : entries) {
+            if (query.matches(*entry))
+                results.push_back(entry);
+        }
+    }
+    std::sort(results.begin(), results.end(), defaultLessPtr);
+    return results;
+}
+
+std::vector<std::uint64_t> OfferIndex::groupsPassing(const SearchQuery& query) const {
+    std::vector<std::uint64_t> passing((m_groupById.size() + 63) / 64, 0);
+    const auto set = [&](std::uint32_t id) { passing[id / 64] |= std::uint64_t{1} << (id % 64); };
+    // The terms are tested in the text the scan reads anyway, not in the groups' own strings.
+    struct Needle {
+        std::string text;
+        bool negated;
+    };
+    std::vector<Needle> needles;
+    for (const auto& term : query.m_texts)
+        needles.push_back({term.folded.toStdString(), term.negated});
+    // The longest word that must occur drives the scan; without one, every name is tested.
+    std::sort(needles.begin(), needles.end(), [](const Needle& x, const Needle& y) {
+        return x.negated != y.negated ? y.negated : x.text.size() > y.text.size();
+    });
+    const char* const begin = m_groupText.data();
+    const char* const end = begin + m_groupText.size();
+    const auto nameEnd = [&](std::uint32_t id) {
+        return id + 1 < m_groupAt.size() ? begin + m_groupAt[id + 1] - 1 : end - 1;
+    };
+    const auto passes = [&](std::uint32_t id, std::size_t from) {
+        const char* name = begin + m_groupAt[id];
+        const auto length = static_cast<std::size_t>(nameEnd(id) - name);
+        for (std::size_t i = from; i < needles.size(); ++i) {
+            const bool found =
+                memmem(name, length, needles[i].text.data(), needles[i].text.size()) != nullptr;
+            if (found == needles[i].negated)
+                return false;
+        }
+        return true;
+    };
+    if (needles.front().negated) {
+        for (std::uint32_t id = 0; id < m_groupById.size(); ++id) {
+            if (m_groupById[id] != nullptr && passes(id, 0))
+                set(id);
+        }
+        return passing;
+    }
+    const std::string& driver = needles.front().text;
+    const char* at = begin;
+    std::uint32_t id = 0;
+    while (at < end) {
+        const void* hit = memmem(at, static_cast<std::size_t>(end - at), driver.data(), driver.size());
+        if (hit == nullptr)
+            break;
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+        // Hits come in the order of the text, so the name they fall in is found walking on.
+        while (id + 1 < m_groupAt.size() && m_groupAt[id + 1] <= offset)
+            ++id;
+        if (passes(id, 1))
+            set(id);
+        // The name is settled; the scan goes on after its end.
+        at = nameEnd(id) + 1;
+    }
+    return passing;
+}
+
+std::vector<const OfferEntry*> OfferIndex::scan(const SearchQuery& query) const {
+    // Names that hold a NUL could meet a word across the text's separators: rare enough to test
+    // one by one.
+    const bool byText = !query.m_texts.empty() &&
+                        std::none_of(query.m_texts.begin(), query.m_texts.end(),
+                                     [](const auto& text) { return text.folded.contains(QChar(0)); });
+    const bool sized = query.hasSizeBound();
+    const bool rest =
+        !query.m_bots.empty() || !query.m_patterns.empty() || (!byText && !query.m_texts.empty());
+    const std::vector<std::uint64_t> passing = byText ? groupsPassing(query) : std::vector<std::uint64_t>();
+    std::vector<const OfferEntry*> results;
+    results.reserve(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        if (byText) {
+            const std::uint32_t id = m_orderGroup[i];
+            if ((passing[id / 64] & (std::uint64_t{1} << (id % 64))) == 0)
+                continue;
+        }
+        if (sized) {
+            std::optional<std::uint64_t> bytes = m_orderBytes[i];
+            if (bytes == kNoBytes && !m_order[i]->bytes)
+                bytes.reset();
+            if (!query.matchesSize(bytes))
+                continue;
+        }
+        if (rest && !query.matches(*m_order[i]))
+            continue;
+        results.push_back(m_order[i]);
+    }
     return results;
 }
 

@@ -106,15 +106,43 @@ private:
     struct Memo;
 
     Indexed& indexed(const OfferEntry& entry) const;
+    NameGroup& joinGroup(Indexed& entry, std::vector<QString>& touched);
+    void leaveGroup(Indexed& entry, std::vector<QString>& touched);
     /// Regroups the copies of a folded name, and notes it in `change` when a count of an entry
     /// that stays changed.
     void regroup(const QString& folded, IndexChange& change);
+    /// Gives the live groups ids from 0 again and drops the text of those that went.
+    void compactGroupText();
+    // The order is changed for a few entries at a time, found by their keys, so that a bot's
+    // update does not read every entry.
+    void eraseFromOrder(std::vector<Indexed*> entries);
+    void insertIntoOrder(std::vector<Indexed*> entries);
     void invalidate();
+
+    std::vector<const OfferEntry*> filter(const SearchQuery& query,
+                                          const std::vector<const OfferEntry*>& from) const;
+    std::vector<const OfferEntry*> searchBots(const SearchQuery& query) const;
+    /// One bit per group id: the groups whose folded names pass the query's text terms.
+    std::vector<std::uint64_t> groupsPassing(const SearchQuery& query) const;
+    std::vector<const OfferEntry*> scan(const SearchQuery& query) const;
 
     std::unordered_map<const Pack*, std::unique_ptr<Indexed>> m_byLine;
     std::unordered_map<const Bot*, std::vector<Indexed*>> m_byBot;
     std::unordered_map<QString, std::unique_ptr<NameGroup>> m_groups;
+
+    // The distinct folded names as UTF-8, each ended by a NUL, at m_groupText[m_groupAt[id]] by
+    // the group's id: one pass of memmem over them finds a word in every name. The text of a group
+    // that went is NULs until the next compaction.
+    std::string m_groupText;
+    std::vector<std::size_t> m_groupAt;
+    std::vector<NameGroup*> m_groupById;
+    std::size_t m_deadText = 0;
+
+    // Every entry in the default order, and beside it what a scan reads of each, so that a search
+    // runs through contiguous memory rather than half a million heap objects.
     std::vector<const OfferEntry*> m_order;
+    std::vector<std::uint32_t> m_orderGroup;
+    std::vector<std::uint64_t> m_orderBytes; // kNoBytes for an offer without a size
     std::unique_ptr<Memo> m_memo;
 };
 

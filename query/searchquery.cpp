@@ -149,19 +149,27 @@ bool SearchQuery::matches(const OfferEntry& entry) const {
         if ((entry.botFolded == bot.folded) == bot.negated)
             return false;
     }
-    if (m_above || m_below) {
-        if (!entry.bytes || (m_above && *entry.bytes <= *m_above) || (m_below && *entry.bytes >= *m_below))
-            return false;
-    }
-    for (const Text& text : m_texts) {
-        if (entry.folded.contains(text.folded) == text.negated)
-            return false;
-    }
+    if (!matchesSize(entry.bytes) || !matchesTexts(entry.folded))
+        return false;
     for (const Pattern& pattern : m_patterns) {
-        if (pattern.expression.match(entry.name).hasMatch() == pattern.negated)
+        if (pattern.expression
+                .match(entry.name, 0, QRegularExpression::NormalMatch,
+                       QRegularExpression::DontCheckSubjectStringMatchOption)
+                .hasMatch() == pattern.negated)
             return false;
     }
     return true;
+}
+
+bool SearchQuery::matchesSize(const std::optional<std::uint64_t>& bytes) const {
+    if (!hasSizeBound())
+        return true;
+    return bytes && !(m_above && *bytes <= *m_above) && !(m_below && *bytes >= *m_below);
+}
+
+bool SearchQuery::matchesTexts(const QString& folded) const {
+    return std::all_of(m_texts.begin(), m_texts.end(),
+                       [&](const Text& text) { return folded.contains(text.folded) != text.negated; });
 }
 
 bool SearchQuery::narrows(const SearchQuery& wider) const {

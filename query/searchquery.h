@@ -50,6 +50,14 @@ public:
     static QString syntaxHelp();
 
 private:
+    // The index plans its scan from the terms.
+    friend class OfferIndex;
+
+    bool hasSizeBound() const { return m_above || m_below; }
+    bool matchesSize(const std::optional<std::uint64_t>& bytes) const;
+    /// Whether a folded name passes every text term.
+    bool matchesTexts(const QString& folded) const;
+
     struct Text {
         QString folded;
         bool negated = false;
