@@ -54,10 +54,14 @@ public:
         m_view->resize(800, 600);
         m_view->show();
     }
-    /// What the view does before it paints again.
+    /// What the window does before it paints again: the model publishes what came, the view
+    /// lays it out.
     void settle() {
-        if (m_view)
-            m_view->doItemsLayout();
+        if (!m_view)
+            return;
+        m_model->publishNow();
+        // A search that shows results as they come follows the same publication here.
+        m_view->doItemsLayout();
     }
 
 private:
@@ -66,7 +70,8 @@ private:
 };
 
 // Every bot answers its whole list; the catalogue (and what shows it) is built from nothing each
-// round. The bots' lines arrive interleaved, as pokes from many bots do.
+// round. The bots' lines arrive interleaved, as pokes from many bots do. The CPU column is the
+// main thread's time, which the window cannot spend answering the user.
 void runBurst(benchmark::State& state, bool withView) {
     const auto lists = burst();
     // The nicks arrive with the pokes; making them is no part of the catalogue's work.

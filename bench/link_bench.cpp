@@ -3,8 +3,8 @@
 // in the peer; the time is the wall time of the batch as this process sees it.
 
 #include "bench/benchmain.h"
+#include "bench/countingsink.h"
 #include "bench/pingobject.h"
-#include "clientlink/clienteventsink.h"
 #include "clientlink/eventserver.h"
 #include "tests/clientlink/peerprocess.h"
 
@@ -20,23 +20,8 @@ using namespace packhound;
 
 namespace {
 
-class CountingSink final : public ClientEventSink {
-public:
-    bool isAccepting() override { return true; }
-    void onConnect() override {}
-    int onPoke(std::string_view, std::string_view, const char* data, std::size_t) override {
-        ++pokes;
-        return data != nullptr ? 1 : 0;
-    }
-    std::optional<std::string> onRequest(std::string_view, std::string_view) override { return std::nullopt; }
-    std::string serviceName() override { return service; }
-
-    std::string service = "link-bench-" + std::to_string(QCoreApplication::applicationPid());
-    long pokes = 0;
-};
-
 struct Setup {
-    CountingSink sink;
+    bench::CountingSink sink{"link-bench"};
     EventServer server{&sink};
     bench::PingObject ping;
     test::PeerProcess peer;
@@ -50,7 +35,9 @@ struct Setup {
 // Made after the application and gone before it, so that the event server stops while it exists.
 std::unique_ptr<Setup> g_setup;
 
-Setup& setup() { return *g_setup; }
+Setup& setup() {
+    return *g_setup;
+}
 
 // Runs one batch in the peer and reports its wall time; false when the peer did not finish it.
 bool runBatch(benchmark::State& state, const QByteArray& order, const QByteArray& word, int expected) {

@@ -91,6 +91,7 @@ void Bot::intake(std::string_view text, const BotLine& parsed) {
     if (parsed.kind == BotLineKind::Status) {
         m_status = BotStatus{parsed.slots,      parsed.slotsTotal, parsed.queue,
                              parsed.queueTotal, parsed.record,     m_catalogue.now()};
+        m_catalogue.tell([&](CatalogueObserver& o) { o.statusChanged(*this); });
     }
     // A full list still takes a status line into the header it holds.
     const bool full = !accepts(text);

@@ -37,6 +37,8 @@ public:
     virtual void lineChanged(const Pack& /*line*/) {}
     /// The bot's picture, dimming or mark changed.
     virtual void botChanged(const Bot& /*bot*/) {}
+    /// A status line came (Bot::status), whether or not a line of the list changed with it.
+    virtual void statusChanged(const Bot& /*bot*/) {}
     /// The bot's lines are about to take a new order; rows move, no line comes or goes.
     virtual void linesAboutToBeSorted(const Bot& /*bot*/) {}
     virtual void linesSorted(const Bot& /*bot*/) {}

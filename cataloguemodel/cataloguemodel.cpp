@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace packhound {
 
 namespace {
@@ -36,13 +38,61 @@ QString fromAnsi(const std::string& text) {
 
 } // namespace
 
+// Hears the catalogue for the model, whose own signals of the same names are for its views.
+class CatalogueModel::Observer final : public CatalogueObserver {
+public:
+    explicit Observer(CatalogueModel& model) : m_model(model) {}
+
+    void botAdded(const Bot& bot) override {
+        m_model.m_botsChanged = true;
+        m_model.touch(bot);
+    }
+    void botAboutToBeRemoved(const Bot& bot) override { m_model.removeBot(bot); }
+    void aboutToClear() override { m_model.clearAll(); }
+    void lineAdded(const Pack& line) override { m_model.touch(line.owner); }
+    void lineChanged(const Pack& line) override {
+        m_model.m_changedLines.insert(&line);
+        m_model.touch(line.owner);
+    }
+    void botChanged(const Bot& bot) override {
+        m_model.m_lookChanged.insert(&bot);
+        m_model.touch(bot);
+    }
+    void statusChanged(const Bot& bot) override { m_model.touch(bot); }
+    void linesSorted(const Bot& bot) override { m_model.touch(bot); }
+    void botsSorted() override {
+        m_model.m_botsChanged = true;
+        m_model.changed();
+    }
+    void expansionSet(const Bot& bot, bool expanded) override { m_model.requestExpansion(bot, expanded); }
+    void bulkStarted() override {
+        m_model.m_inBulk = true;
+        m_model.m_timer.stop();
+    }
+    void bulkEnded() override {
+        m_model.m_inBulk = false;
+        m_model.publishNow();
+    }
+
+private:
+    CatalogueModel& m_model;
+};
+
 CatalogueModel::CatalogueModel(Catalogue& catalogue, QObject* parent)
-    : QAbstractItemModel(parent), m_catalogue(catalogue) {
-    m_catalogue.setObserver(this);
+    : QAbstractItemModel(parent), m_catalogue(catalogue), m_observer(std::make_unique<Observer>(*this)) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CatalogueModel::publishNow);
+    // What the catalogue holds already is the first publication's.
+    if (!m_catalogue.shown().empty()) {
+        m_botsChanged = true;
+        changed();
+    }
+    m_catalogue.setObserver(m_observer.get());
 }
 
 CatalogueModel::~CatalogueModel() {
-    if (m_catalogue.observer() == this)
+    if (m_catalogue.observer() == m_observer.get())
         m_catalogue.setObserver(nullptr);
 }
 
@@ -57,25 +107,34 @@ void CatalogueModel::setImages(const QList<QIcon>& images) {
     if (bots == 0)
         return;
     Q_EMIT dataChanged(index(0, 0), index(bots - 1, 0), roles);
-    for (const Bot* bot : m_catalogue.shown()) {
-        if (!bot->shown().empty()) {
+    for (const Bot* bot : m_bots) {
+        const int lines = static_cast<int>(m_botRows.at(bot).children.size());
+        if (lines > 0) {
             const QModelIndex owner = indexOf(*bot);
-            Q_EMIT dataChanged(index(0, 0, owner), index(static_cast<int>(bot->shown().size()) - 1, 0, owner),
-                               roles);
+            Q_EMIT dataChanged(index(0, 0, owner), index(lines - 1, 0, owner), roles);
         }
     }
+}
+
+const CatalogueModel::Rows* CatalogueModel::rowsOf(const QModelIndex& parent) const {
+    if (isLine(parent)) {
+        const auto it = m_lineRows.find(lineOf(parent));
+        return it != m_lineRows.end() ? &it->second : nullptr;
+    }
+    const auto it = m_botRows.find(botOf(parent));
+    return it != m_botRows.end() ? &it->second : nullptr;
 }
 
 QModelIndex CatalogueModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column != 0)
         return {};
     const auto at = static_cast<std::size_t>(row);
-    if (!parent.isValid()) {
-        const auto& bots = m_catalogue.shown();
-        return at < bots.size() ? createIndex(row, 0, idOf(bots[at])) : QModelIndex();
-    }
-    const auto& children = isLine(parent) ? lineOf(parent)->continuations : botOf(parent)->shown();
-    return at < children.size() ? createIndex(row, 0, idOf(children[at])) : QModelIndex();
+    if (!parent.isValid())
+        return at < m_bots.size() ? createIndex(row, 0, idOf(m_bots[at])) : QModelIndex();
+    const Rows* rows = rowsOf(parent);
+    if (rows == nullptr || at >= rows->children.size())
+        return {};
+    return createIndex(row, 0, idOf(rows->children[at]));
 }
 
 QModelIndex CatalogueModel::parent(const QModelIndex& child) const {
@@ -86,14 +145,12 @@ QModelIndex CatalogueModel::parent(const QModelIndex& child) const {
 }
 
 int CatalogueModel::rowCount(const QModelIndex& parent) const {
-    if (m_resetting)
-        return 0;
     if (!parent.isValid())
-        return static_cast<int>(m_catalogue.shown().size());
+        return static_cast<int>(m_bots.size());
     if (parent.column() != 0)
         return 0;
-    return static_cast<int>(isLine(parent) ? lineOf(parent)->continuations.size()
-                                           : botOf(parent)->shown().size());
+    const Rows* rows = rowsOf(parent);
+    return rows != nullptr ? static_cast<int>(rows->children.size()) : 0;
 }
 
 int CatalogueModel::columnCount(const QModelIndex& /*parent*/) const {
@@ -141,11 +198,13 @@ QVariant CatalogueModel::picture(const QModelIndex& index) const {
 }
 
 QModelIndex CatalogueModel::indexOf(const Bot& bot) const {
-    return createIndex(bot.row(), 0, idOf(&bot));
+    const auto it = m_botRows.find(&bot);
+    return it != m_botRows.end() ? createIndex(it->second.row, 0, idOf(&bot)) : QModelIndex();
 }
 
 QModelIndex CatalogueModel::indexOf(const Pack& line) const {
-    return createIndex(line.row, 0, idOf(&line));
+    const auto it = m_lineRows.find(&line);
+    return it != m_lineRows.end() ? createIndex(it->second.row, 0, idOf(&line)) : QModelIndex();
 }
 
 QModelIndex CatalogueModel::indexOf(CatalogueEntry entry) const {
@@ -172,107 +231,274 @@ Pack* CatalogueModel::packAt(const QModelIndex& index) const {
     return index.isValid() && index.model() == this && isLine(index) ? lineOf(index) : nullptr;
 }
 
-void CatalogueModel::botAboutToBeAdded(int row) {
-    if (!m_resetting)
-        beginInsertRows({}, row, row);
+bool CatalogueModel::hasPending() const {
+    return m_botsChanged || !m_touched.empty() || !m_expansions.empty();
 }
 
-void CatalogueModel::botAdded(const Bot& /*bot*/) {
-    if (!m_resetting)
-        endInsertRows();
-}
-
-void CatalogueModel::botAboutToBeRemoved(const Bot& bot) {
-    if (!m_resetting)
-        beginRemoveRows({}, bot.row(), bot.row());
-}
-
-void CatalogueModel::botRemoved() {
-    if (!m_resetting)
-        endRemoveRows();
-}
-
-void CatalogueModel::aboutToClear() {
-    if (!m_resetting)
-        beginResetModel();
-}
-
-void CatalogueModel::cleared() {
-    if (!m_resetting)
-        endResetModel();
-}
-
-void CatalogueModel::lineAboutToBeAdded(const Bot& bot, const Pack* continued, int row) {
-    if (!m_resetting)
-        beginInsertRows(continued != nullptr ? indexOf(*continued) : indexOf(bot), row, row);
-}
-
-void CatalogueModel::lineAdded(const Pack& /*line*/) {
-    if (!m_resetting)
-        endInsertRows();
-}
-
-void CatalogueModel::lineChanged(const Pack& line) {
-    if (m_resetting)
+void CatalogueModel::changed() {
+    if (m_inBulk || m_timer.isActive())
         return;
-    const QModelIndex changed = indexOf(line);
-    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+    // A frame after the last publication the views may take the next one on the next turn.
+    const qint64 since = m_sincePublished.isValid() ? m_sincePublished.elapsed() : kFrameMs;
+    m_timer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
 }
 
-void CatalogueModel::botChanged(const Bot& bot) {
-    if (m_resetting)
+void CatalogueModel::touch(const Bot& bot) {
+    m_touched.insert(&bot);
+    changed();
+}
+
+void CatalogueModel::requestExpansion(const Bot& bot, bool expanded) {
+    // A bot whose rows the views already know opens now, as the program asked; any other opens
+    // once its rows are published, or a view would open a row it has not got.
+    if (m_touched.count(&bot) == 0 && m_botRows.count(&bot) != 0) {
+        Q_EMIT expansionRequested(indexOf(bot), expanded);
         return;
-    const QModelIndex changed = indexOf(bot);
-    Q_EMIT dataChanged(changed, changed);
+    }
+    m_expansions.emplace_back(&bot, expanded);
+    changed();
 }
 
-void CatalogueModel::linesAboutToBeSorted(const Bot& bot) {
-    if (!m_resetting)
-        Q_EMIT layoutAboutToBeChanged({QPersistentModelIndex(indexOf(bot))}, VerticalSortHint);
-}
-
-void CatalogueModel::linesSorted(const Bot& bot) {
-    if (m_resetting)
+void CatalogueModel::removeBot(const Bot& bot) {
+    Q_EMIT botAboutToBeRemoved(bot);
+    m_touched.erase(&bot);
+    m_lookChanged.erase(&bot);
+    std::erase_if(m_expansions, [&bot](const auto& request) { return request.first == &bot; });
+    for (const auto& line : bot.packs())
+        m_changedLines.erase(line.get());
+    const auto it = m_botRows.find(&bot);
+    if (it == m_botRows.end())
         return;
-    followMovedRows();
-    Q_EMIT layoutChanged({QPersistentModelIndex(indexOf(bot))}, VerticalSortHint);
+    const int row = it->second.row;
+    beginRemoveRows({}, row, row);
+    for (const Pack* line : it->second.children)
+        forgetLine(line);
+    m_botRows.erase(it);
+    m_bots.erase(m_bots.begin() + row);
+    for (std::size_t i = static_cast<std::size_t>(row); i < m_bots.size(); ++i)
+        m_botRows.at(m_bots[i]).row = static_cast<int>(i);
+    endRemoveRows();
 }
 
-void CatalogueModel::botsAboutToBeSorted() {
-    if (!m_resetting)
-        Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
-}
-
-void CatalogueModel::botsSorted() {
-    if (m_resetting)
+void CatalogueModel::forgetLine(const Pack* line) {
+    const auto it = m_lineRows.find(line);
+    if (it == m_lineRows.end())
         return;
-    followMovedRows();
-    Q_EMIT layoutChanged({}, VerticalSortHint);
+    for (const Pack* continuation : it->second.children)
+        forgetLine(continuation);
+    m_lineRows.erase(it);
 }
 
-void CatalogueModel::followMovedRows() {
-    // Each index names its record, which knows its new row; only the row needs mending.
-    const QModelIndexList kept = persistentIndexList();
-    for (const QModelIndex& old : kept) {
-        const int row = isLine(old) ? lineOf(old)->row : botOf(old)->row();
-        if (row != old.row())
-            changePersistentIndex(old, createIndex(row, 0, old.internalId()));
+void CatalogueModel::clearAll() {
+    Q_EMIT aboutToClear();
+    m_touched.clear();
+    m_lookChanged.clear();
+    m_changedLines.clear();
+    m_expansions.clear();
+    m_botsChanged = false;
+    m_timer.stop();
+    if (m_bots.empty())
+        return;
+    // Nothing is left to keep: a view forgets its rows in one step.
+    beginResetModel();
+    m_bots.clear();
+    m_botRows.clear();
+    m_lineRows.clear();
+    endResetModel();
+}
+
+void CatalogueModel::publishNow() {
+    m_timer.stop();
+    if (!hasPending())
+        return;
+    m_sincePublished.start();
+    // Taken out first: what the views do on these signals may change the catalogue again, and
+    // that is the next publication's.
+    const auto touched = std::move(m_touched);
+    const auto lookChanged = std::move(m_lookChanged);
+    const auto changedLines = std::move(m_changedLines);
+    const auto expansions = std::move(m_expansions);
+    const bool botsChanged = std::exchange(m_botsChanged, false);
+    m_touched.clear();
+    m_lookChanged.clear();
+    m_changedLines.clear();
+    m_expansions.clear();
+
+    CatalogueBatch batch;
+    if (m_bots.empty()) {
+        if (m_catalogue.shown().empty())
+            return;
+        fill();
+        batch.firstFill = true;
+        batch.bots.assign(m_bots.begin(), m_bots.end());
+    } else {
+        if (botsChanged)
+            publishBots();
+        for (const Bot* bot : touched) {
+            if (m_botRows.count(bot) != 0)
+                batch.bots.push_back(bot);
+        }
+        std::sort(batch.bots.begin(), batch.bots.end(),
+                  [this](const Bot* a, const Bot* b) { return m_botRows.at(a).row < m_botRows.at(b).row; });
+        for (const Bot* bot : batch.bots)
+            publishLines(*bot);
+        for (const Bot* bot : lookChanged) {
+            const QModelIndex row = indexOf(*bot);
+            if (row.isValid())
+                Q_EMIT dataChanged(row, row);
+        }
+        for (const Pack* line : changedLines) {
+            const QModelIndex row = indexOf(*line);
+            if (row.isValid())
+                Q_EMIT dataChanged(row, row, {Qt::DisplayRole});
+        }
+    }
+    for (const auto& [bot, expanded] : expansions) {
+        const QModelIndex row = indexOf(*bot);
+        if (row.isValid())
+            Q_EMIT expansionRequested(row, expanded);
+    }
+    Q_EMIT published(batch);
+}
+
+void CatalogueModel::fill() {
+    beginResetModel();
+    for (const Bot* bot : m_catalogue.shown()) {
+        m_bots.push_back(bot);
+        mirrorBot(*bot, static_cast<int>(m_bots.size()) - 1);
+    }
+    endResetModel();
+}
+
+void CatalogueModel::mirrorBot(const Bot& bot, int row) {
+    Rows& rows = m_botRows[&bot];
+    rows.row = row;
+    rows.children.assign(bot.shown().begin(), bot.shown().end());
+    for (std::size_t i = 0; i < rows.children.size(); ++i)
+        mirrorLine(*rows.children[i], static_cast<int>(i));
+}
+
+void CatalogueModel::mirrorLine(const Pack& line, int row) {
+    Rows& rows = m_lineRows[&line];
+    rows.row = row;
+    rows.children.assign(line.continuations.begin(), line.continuations.end());
+    for (std::size_t i = 0; i < rows.children.size(); ++i)
+        mirrorLine(*rows.children[i], static_cast<int>(i));
+}
+
+namespace {
+
+// Brings `mirror`, whose entries all stand in `shown` and in its order, to `shown` by inserting
+// the runs it lacks; `known` tells the entries the mirror holds, `insert` does one run's work.
+template <class Entry, class Known, class Insert>
+void insertRuns(const std::vector<Entry*>& shown, const Known& known, const Insert& insert) {
+    std::size_t i = 0;
+    while (i < shown.size()) {
+        if (known(shown[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < shown.size() && !known(shown[end]))
+            ++end;
+        insert(i, end);
+        i = end;
     }
 }
 
-void CatalogueModel::expansionSet(const Bot& bot, bool expanded) {
-    if (!m_resetting)
-        Q_EMIT expansionRequested(indexOf(bot), expanded);
+// The entries of `shown` that `known` knows, in their order there.
+template <class Entry, class Known>
+std::vector<const Entry*> knownInOrder(const std::vector<Entry*>& shown, const Known& known) {
+    std::vector<const Entry*> kept;
+    for (Entry* entry : shown) {
+        if (known(entry))
+            kept.push_back(entry);
+    }
+    return kept;
 }
 
-void CatalogueModel::bulkStarted() {
-    beginResetModel();
-    m_resetting = true;
+} // namespace
+
+void CatalogueModel::publishBots() {
+    const auto known = [this](const Bot* bot) { return m_botRows.count(bot) != 0; };
+    const auto& shown = m_catalogue.shown();
+    std::vector<const Bot*> kept = knownInOrder(shown, known);
+    if (kept != m_bots) {
+        Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+        m_bots = std::move(kept);
+        for (std::size_t i = 0; i < m_bots.size(); ++i)
+            m_botRows.at(m_bots[i]).row = static_cast<int>(i);
+        followMovedRows();
+        Q_EMIT layoutChanged({}, VerticalSortHint);
+    }
+    insertRuns(shown, known, [&](std::size_t begin, std::size_t end) {
+        beginInsertRows({}, static_cast<int>(begin), static_cast<int>(end) - 1);
+        m_bots.insert(m_bots.begin() + static_cast<std::ptrdiff_t>(begin),
+                      shown.begin() + static_cast<std::ptrdiff_t>(begin),
+                      shown.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::size_t i = begin; i < m_bots.size(); ++i) {
+            if (i < end)
+                mirrorBot(*m_bots[i], static_cast<int>(i));
+            else
+                m_botRows.at(m_bots[i]).row = static_cast<int>(i);
+        }
+        endInsertRows();
+    });
 }
 
-void CatalogueModel::bulkEnded() {
-    m_resetting = false;
-    endResetModel();
+void CatalogueModel::publishLines(const Bot& bot) {
+    const auto known = [this](const Pack* line) { return m_lineRows.count(line) != 0; };
+    const QModelIndex botRow = indexOf(bot);
+    {
+        std::vector<const Pack*> kept = knownInOrder(bot.shown(), known);
+        std::vector<const Pack*>& lines = m_botRows.at(&bot).children;
+        if (kept != lines) {
+            const QList<QPersistentModelIndex> parents{QPersistentModelIndex(botRow)};
+            Q_EMIT layoutAboutToBeChanged(parents, VerticalSortHint);
+            lines = std::move(kept);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                m_lineRows.at(lines[i]).row = static_cast<int>(i);
+            followMovedRows();
+            Q_EMIT layoutChanged(parents, VerticalSortHint);
+        }
+    }
+    // Inserts below `parent` what `shown` holds beyond `mirror`; the mirror's vector stays where
+    // it is while its rows are inserted, since only rows below it are added to the maps.
+    const auto publishChildren = [&](const QModelIndex& parent, const std::vector<Pack*>& shown,
+                                     std::vector<const Pack*>& mirror) {
+        insertRuns(shown, known, [&](std::size_t begin, std::size_t end) {
+            beginInsertRows(parent, static_cast<int>(begin), static_cast<int>(end) - 1);
+            mirror.insert(mirror.begin() + static_cast<std::ptrdiff_t>(begin),
+                          shown.begin() + static_cast<std::ptrdiff_t>(begin),
+                          shown.begin() + static_cast<std::ptrdiff_t>(end));
+            for (std::size_t i = begin; i < mirror.size(); ++i) {
+                if (i < end)
+                    mirrorLine(*mirror[i], static_cast<int>(i));
+                else
+                    m_lineRows.at(mirror[i]).row = static_cast<int>(i);
+            }
+            endInsertRows();
+        });
+    };
+    publishChildren(botRow, bot.shown(), m_botRows.at(&bot).children);
+    // Continuations only come at the end of their pack's; a pack mirrored just now brought its own.
+    for (const Pack* line : bot.shown()) {
+        if (line->continuations.empty())
+            continue;
+        Rows& rows = m_lineRows.at(line);
+        if (rows.children.size() != line->continuations.size())
+            publishChildren(indexOf(*line), line->continuations, rows.children);
+    }
+}
+
+void CatalogueModel::followMovedRows() {
+    // Each index names its record, whose mirrored row is now its own; only the row needs mending.
+    const QModelIndexList kept = persistentIndexList();
+    for (const QModelIndex& old : kept) {
+        const QModelIndex now = isLine(old) ? indexOf(*lineOf(old)) : indexOf(*botOf(old));
+        if (now.row() != old.row())
+            changePersistentIndex(old, now);
+    }
 }
 
 } // namespace packhound

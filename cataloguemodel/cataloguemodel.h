@@ -2,10 +2,19 @@
 
 #include "catalogue/catalogueobserver.h"
 #include "catalogue/cataloguewalk.h"
+#include "cataloguemodel/cataloguebatch.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
+#include <QTimer>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace packhound {
 
@@ -16,9 +25,20 @@ class Pack;
 /// The catalogue as a tree of one column: a row per bot, below it a row per direct line, below a
 /// line the notes that continue it. Texts are bytes of the ANSI code page and show as Latin-1; a
 /// dimmed bot shows greyed, picture and text; a marked bot shows bold.
-class CatalogueModel final : public QAbstractItemModel, private CatalogueObserver {
+///
+/// The rows are the model's own mirror of what it has told its views, not the catalogue's: the
+/// catalogue's changes collect and reach the views as one publication at most once a frame
+/// (kFrameMs), as runs of inserted rows, changed rows and re-sorted lines. The first change after
+/// a quiet frame publishes on the next turn of the event loop, so a lone line shows at once; under
+/// a flood the views lay their rows out once a frame rather than once a line. Removals and
+/// clearing reach the views at once, since their records are destroyed right after; a bulk change
+/// publishes once at its end. Only filling an empty model, or clearing it, resets it.
+class CatalogueModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
+    /// The shortest time between two publications.
+    static constexpr int kFrameMs = 16;
+
     enum Role {
         /// The entry's picture as its index into the six (TreeImage).
         ImageRole = Qt::UserRole + 1,
@@ -52,38 +72,72 @@ public:
 
     Catalogue& catalogue() const { return m_catalogue; }
 
+    /// Publishes what changed since the last publication at once; nothing when nothing did.
+    /// Whoever reads the rows to act on the catalogue as it is now (Find, tests) calls it first.
+    void publishNow();
+    /// Whether changes wait for their publication.
+    bool hasPending() const;
+
 Q_SIGNALS:
-    /// The program opened or closed a bot's list; a view should follow.
+    /// The program opened or closed a bot's list; a view should follow. A bot not yet published
+    /// is asked for after the publication that shows it.
     void expansionRequested(const QModelIndex& bot, bool expanded);
+    /// After each publication, with what it touched.
+    void published(const packhound::CatalogueBatch& batch);
+    /// Before the bot's rows go and the bot is destroyed; it is still whole.
+    void botAboutToBeRemoved(const packhound::Bot& bot);
+    /// Before every row goes and every bot is destroyed.
+    void aboutToClear();
 
 private:
-    void botAboutToBeAdded(int row) override;
-    void botAdded(const Bot& bot) override;
-    void botAboutToBeRemoved(const Bot& bot) override;
-    void botRemoved() override;
-    void aboutToClear() override;
-    void cleared() override;
-    void lineAboutToBeAdded(const Bot& bot, const Pack* continued, int row) override;
-    void lineAdded(const Pack& line) override;
-    void lineChanged(const Pack& line) override;
-    void botChanged(const Bot& bot) override;
-    void linesAboutToBeSorted(const Bot& bot) override;
-    void linesSorted(const Bot& bot) override;
-    void botsAboutToBeSorted() override;
-    void botsSorted() override;
-    void expansionSet(const Bot& bot, bool expanded) override;
-    void bulkStarted() override;
-    void bulkEnded() override;
+    class Observer;
+    friend class Observer;
 
-    /// Moves the persistent indexes of entries that changed rows to their new rows.
+    /// The rows a view knows below a bot or a line.
+    struct Rows {
+        int row = 0;
+        std::vector<const Pack*> children;
+    };
+
+    void changed();
+    void touch(const Bot& bot);
+    void removeBot(const Bot& bot);
+    void clearAll();
+    void requestExpansion(const Bot& bot, bool expanded);
+    /// Takes the catalogue's bots and their lines into an empty mirror as one reset.
+    void fill();
+    /// Brings the mirror's bots to the catalogue's order and inserts those it lacks.
+    void publishBots();
+    /// The same for one bot's lines and their continuations.
+    void publishLines(const Bot& bot);
+    /// Mirrors a bot or a line, with every line below it, as the catalogue holds them now.
+    void mirrorBot(const Bot& bot, int row);
+    void mirrorLine(const Pack& line, int row);
+    void forgetLine(const Pack* line);
+    /// Moves the persistent indexes of entries that changed rows to their mirrored rows.
     void followMovedRows();
+    const Rows* rowsOf(const QModelIndex& parent) const;
     QVariant picture(const QModelIndex& index) const;
 
     Catalogue& m_catalogue;
+    std::unique_ptr<Observer> m_observer;
     QList<QIcon> m_images;
     QList<QIcon> m_dimmedImages;
-    /// Set while a bulk change runs: the model then tells its views of one reset at the end.
-    bool m_resetting = false;
+
+    // The mirror: the bots in the order the views know, and the rows below each bot and line.
+    std::vector<const Bot*> m_bots;
+    std::unordered_map<const Bot*, Rows> m_botRows;
+    std::unordered_map<const Pack*, Rows> m_lineRows;
+
+    // What waits for the next publication.
+    std::unordered_set<const Bot*> m_touched;
+    std::unordered_set<const Bot*> m_lookChanged;
+    std::unordered_set<const Pack*> m_changedLines;
+    std::vector<std::pair<const Bot*, bool>> m_expansions;
+    bool m_botsChanged = false;
+    bool m_inBulk = false;
+    QTimer m_timer;
+    QElapsedTimer m_sincePublished;
 };
 
 } // namespace packhound

@@ -56,6 +56,8 @@ void BotTreePresenter::collapseAll() {
 }
 
 void BotTreePresenter::setAllExpanded(bool on) {
+    // Every bot has its row first, so that the view's one step reaches them all.
+    m_model.publishNow();
     const QModelIndex top = m_view.indexAt(QPoint(0, 0));
     m_allAtOnce = true;
     for (Bot* bot : m_catalogue.shown())

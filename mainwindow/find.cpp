@@ -25,6 +25,8 @@ void findNextItem(QTreeView& tree, const CatalogueModel& model, const QString& t
 }
 
 void MainWindow::findItem(const QString& text, bool includeNicks) {
+    // Find walks the catalogue as it is now; the rows it selects must be there already.
+    m_model->publishNow();
     findNextItem(*m_treeView, *m_model, text, includeNicks);
 }
 

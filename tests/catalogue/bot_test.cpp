@@ -4,8 +4,8 @@
 #include "catalogue/headlesshost.h"
 #include "tests/catalogue/treeharness.h"
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -28,7 +28,7 @@ protected:
         for (const auto& line : lines)
             catalogue.onChannelText(b.nick, line);
     }
-    std::string picture() const { return harness.picture(); }
+    std::string picture() { return harness.picture(); }
 };
 
 using Harnesses = ::testing::Types<CatalogueHarness, ModelHarness>;
@@ -125,7 +125,9 @@ TYPED_TEST(CatalogueTest, WorkedExchangeWithACollapsedBot) {
         EXPECT_EQ(this->host.progress().position(), 1) << "only the first pack moves the bar";
     }
     EXPECT_EQ(zed.packs().size(), 5u);
-    EXPECT_EQ(std::count_if(zed.packs().begin(), zed.packs().end(), [](const auto& p) { return p->isNumbered(); }), 2);
+    EXPECT_EQ(
+        std::count_if(zed.packs().begin(), zed.packs().end(), [](const auto& p) { return p->isNumbered(); }),
+        2);
 }
 
 TYPED_TEST(CatalogueTest, ExpandingShowsImageOneAndNewsWhileExpandedKeepsIt) {

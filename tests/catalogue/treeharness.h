@@ -70,8 +70,13 @@ public:
         });
     }
     /// The user opens or closes the bot's list in the view.
-    void userExpands(Bot& bot, bool on) { m_view.setExpanded(m_model.indexOf(bot), on); }
-    std::string picture() const {
+    void userExpands(Bot& bot, bool on) {
+        m_model.publishNow();
+        m_view.setExpanded(m_model.indexOf(bot), on);
+    }
+    /// What the view shows once the model published what came.
+    std::string picture() {
+        m_model.publishNow();
         std::string out;
         describe(QModelIndex(), 0, out);
         return out;

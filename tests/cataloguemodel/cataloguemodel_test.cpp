@@ -74,6 +74,7 @@ TEST_F(CatalogueModelTest, EveryKindOfChangeIsOneThatViewsAccept) {
 TEST_F(CatalogueModelTest, RowsCarryTheirRecordsAndIndexesFindTheirRows) {
     Bot& zed = catalogue.addBot("#chan", "Zed|dcc");
     say("Zed|dcc", {"#1 5x [1.1M] a.zip", "^- the first file"});
+    model.publishNow();
     const QModelIndex bot = model.index(0, 0);
     const QModelIndex pack = model.index(0, 0, bot);
     const QModelIndex note = model.index(0, 0, pack);
@@ -98,16 +99,19 @@ TEST_F(CatalogueModelTest, WhatAViewHoldsFollowsItsRecordThroughSortsAndRemovals
     catalogue.addBot("#chan", "bob");
     catalogue.addBot("#chan", "Amy");
     say("bob", {"#3 1x [1M] c.zip"});
+    model.publishNow();
     const Pack& three = *catalogue.find("bob")->packs()[0];
     view.setCurrentIndex(model.indexOf(three));
     view.setExpanded(model.indexOf(*catalogue.find("bob")), true);
 
     catalogue.find("bob")->markAsked(1000); // asked again: its list comes anew, header and all
     say("bob", {"** 2 packs **", "#1 1x [1M] a.zip", "Total Offered: 2 MB"});
+    model.publishNow();
     ASSERT_EQ(three.row, 2) << "the header and pack 1 now stand before pack 3";
     EXPECT_EQ(view.currentIndex(), model.indexOf(three));
     catalogue.sortBotsByNick();
     catalogue.removeBot("Amy");
+    model.publishNow();
     EXPECT_EQ(view.currentIndex(), model.indexOf(three));
     EXPECT_EQ(view.selectionModel()->selectedIndexes(), QModelIndexList{model.indexOf(three)});
     EXPECT_TRUE(view.isExpanded(model.indexOf(*catalogue.find("bob"))));
@@ -118,6 +122,7 @@ TEST_F(CatalogueModelTest, ABotShowsDimmedUntilItAnswersBoldWhenMarkedAndItsByte
     red.fill(Qt::red);
     model.setImages(QList<QIcon>(TreeImage::Count, QIcon(red)));
     Bot& bot = catalogue.addBot("^HIGHLIGHT^", "caf\xe9|dcc");
+    model.publishNow();
     const QModelIndex row = model.indexOf(bot);
     EXPECT_EQ(text(row), QStringLiteral("café|dcc"));
     EXPECT_TRUE(row.data(Qt::FontRole).value<QFont>().bold());
@@ -127,6 +132,7 @@ TEST_F(CatalogueModelTest, ABotShowsDimmedUntilItAnswersBoldWhenMarkedAndItsByte
 
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     catalogue.onChannelText(bot.nick, "#1 5x [1.1M] a.zip");
+    model.publishNow();
     EXPECT_FALSE(changes.isEmpty()) << "the bot's look changed and its views hear of it";
     EXPECT_EQ(row.data(Qt::ForegroundRole), QVariant()) << "an answering bot is drawn normally";
     EXPECT_FALSE(row.data(Qt::DecorationRole).value<QIcon>().isNull());
@@ -149,6 +155,7 @@ TEST_F(CatalogueModelTest, ALineShowsItsNameInUtf8OrElseLatin1) {
     Bot& bot = catalogue.addBot("#chan", "Zed|dcc");
     for (const Case& c : cases)
         say(bot.nick, {c.raw});
+    model.publishNow();
     const QModelIndex row = model.indexOf(bot);
     ASSERT_EQ(model.rowCount(row), 4);
     for (int i = 0; i < 4; ++i)

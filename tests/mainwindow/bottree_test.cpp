@@ -132,6 +132,7 @@ TEST_F(BotTreeTest, ProgressCountsAnsweringBotsAndClearEmptiesEverything) {
     for (const char* nick : {"a|dcc", "b|dcc", "c|dcc"})
         bot(nick);
     say("b|dcc", "#1 5x [1.1M] a.zip");
+    window->model().publishNow();
     auto* progress = control<QProgressBar>(*window, "progress");
     EXPECT_EQ(progress->maximum(), 3);
     EXPECT_EQ(progress->value(), 1);
@@ -159,6 +160,7 @@ TEST_F(BotTreeTest, SortingOrdersBotsByNickIgnoringCase) {
     for (const char* nick : {"zed", "Amy", "bob", "Carl"})
         bot(nick);
     window->botTree().sortBots();
+    window->model().publishNow();
     QStringList order;
     for (int i = 0; i < tree->model()->rowCount(); ++i)
         order << test::textOf(tree->model()->index(i, 0));

@@ -2,6 +2,7 @@
 // opens.
 
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/finddialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/windowlayout.h"
@@ -50,6 +51,7 @@ protected:
     }
 
     QModelIndex item(const QString& text) const {
+        window->model().publishNow();
         const auto found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1,
                                                 Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
         return found.value(0);

@@ -1,6 +1,7 @@
 // Joining channels: the Join dialog, and what the client's join and quit events do to the bots.
 
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/joindialog.h"
 #include "tests/mainwindow/windowfixture.h"
 
@@ -91,6 +92,7 @@ class JoinEventsTest : public WindowFixture {};
 
 // The bots of the tree in display order: nick, "*" when bold, and how many lines it has.
 std::string treePicture(const MainWindow& window) {
+    window.model().publishNow();
     const QAbstractItemModel& model = *window.findChild<QTreeView*>(QStringLiteral("botTree"))->model();
     std::string picture;
     for (int i = 0; i < model.rowCount(); ++i) {

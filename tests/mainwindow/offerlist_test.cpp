@@ -58,6 +58,7 @@ protected:
         Bot& added = window->catalogue().addBot("#chan", nick);
         for (const auto& line : lines)
             window->session().catalogue().onChannelText(nick, line);
+        window->model().publishNow();
         return added;
     }
     QStringList topLevel() const {
@@ -104,6 +105,7 @@ TEST_F(OfferListTest, SaveWritesTheRecordsAndLeavesTheCatalogueWorking) {
     EXPECT_EQ(contents(path("again.pax")), expected);
     window->session().catalogue().onChannelText("Zed|dcc", "#2 1x [1M] b.zip");
     EXPECT_EQ(zed.packs().size(), 3u);
+    window->model().publishNow();
     EXPECT_EQ(tree->model()->rowCount(window->model().indexOf(zed)), 3);
 
     window->catalogue().clear();

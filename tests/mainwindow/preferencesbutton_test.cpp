@@ -2,6 +2,7 @@
 // and a new icon set reaches the tree at once.
 
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/mainwindow.h"
 #include "preferences/preferencesdialog.h"
 #include "resources/pictures.h"
@@ -48,6 +49,7 @@ protected:
 
 TEST_F(PreferencesButtonTest, SaveChangesTheLiveSettingsAndTheTreeIcons) {
     Bot& zed = window->catalogue().addBot("#chan", "Zed|dcc");
+    window->model().publishNow();
     const QModelIndex item = window->model().indexOf(zed);
     const auto shown = [item] { return test::shownIcon(item); };
     const QImage beos = shown();

@@ -49,6 +49,7 @@ protected:
         for (const std::string& line : kOfferLines)
             window.session().catalogue().onChannelText(nick, line);
         bot.setExpanded(true);
+        window.model().publishNow();
         return bot;
     }
 
@@ -218,6 +219,7 @@ TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) 
     clock += 500;
     offeringBot(*window, "Amy|dcc");
     window->botTree().sortBots();
+    window->model().publishNow();
     ASSERT_EQ(tree->model()->index(0, 0).data().toString(), QStringLiteral("Amy|dcc")) << "the bots moved";
     EXPECT_FALSE(enabled(*window, AskId)) << "asked, and the user has not chosen again";
     EXPECT_EQ(tree->currentIndex(), window->model().indexOf(zed));
@@ -229,11 +231,13 @@ TEST_F(RequestsTest, ReSortingTheTreeKeepsTheSelectionAndLeavesTheButtonsAlone) 
     select(*window, pack);
     window->catalogue().addBot("#chan", "Bob|dcc");
     window->botTree().sortBots();
+    window->model().publishNow();
     EXPECT_EQ(tree->selectionModel()->selectedIndexes(), QModelIndexList{window->model().indexOf(pack)});
     EXPECT_TRUE(enabled(*window, GetId));
     tree->clearSelection();
     window->catalogue().addBot("#chan", "Abe|dcc");
     window->botTree().sortBots();
+    window->model().publishNow();
     EXPECT_TRUE(tree->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_FALSE(enabled(*window, GetId));
 }

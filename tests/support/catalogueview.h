@@ -15,8 +15,10 @@
 
 namespace packhound::test {
 
-/// The row of the bot of that nick; invalid when there is none.
-inline QModelIndex rowOf(const CatalogueModel& model, const std::string& nick) {
+/// The row of the bot of that nick, once the model has published what came; invalid when there
+/// is none.
+inline QModelIndex rowOf(CatalogueModel& model, const std::string& nick) {
+    model.publishNow();
     const Bot* bot = model.catalogue().find(nick);
     return bot != nullptr ? model.indexOf(*bot) : QModelIndex();
 }
