@@ -18,6 +18,9 @@ namespace {
 // A file's row in the grouped view has no parent; a copy's row carries its file's row plus one.
 constexpr quintptr kFileRow = 0;
 
+// What a row holds while it goes after the index let its entry go.
+const OfferEntry kGone;
+
 QString nickText(const Bot& bot) {
     return QString::fromUtf8(bytesAsUtf8(bot.nick));
 }
@@ -180,13 +183,12 @@ void SearchResultsModel::published(const CatalogueBatch& batch) {
 }
 
 void SearchResultsModel::botAboutToGo(const Bot& bot) {
-    const IndexChange change = m_index.removeBot(bot);
-    follow(change);
-    // Whatever the index kept of the bot is gone; no row may stay on it.
+    // The rows go while their entries still stand, since views read a row as it goes.
     for (std::size_t at = m_rows.size(); at-- > 0;) {
         if (m_rows[at].entry->bot == &bot)
             removeRow(at);
     }
+    m_index.removeBot(bot);
     if (m_grouped)
         regroup();
     else
@@ -206,24 +208,55 @@ void SearchResultsModel::aboutToClear() {
 void SearchResultsModel::follow(const IndexChange& change) {
     if (!m_query.isValid() || m_query.isEmpty())
         return;
-    if (!change.removed.empty() || !change.changed.empty()) {
-        std::unordered_set<const Pack*> gone(change.removed.begin(), change.removed.end());
-        for (const OfferEntry* entry : change.changed)
-            gone.insert(entry->line);
-        // Changed offers leave and come back at their new place, if they still match.
+    if (!change.removed.empty()) {
+        const std::unordered_set<const Pack*> gone(change.removed.begin(), change.removed.end());
         for (std::size_t at = m_rows.size(); at-- > 0;) {
-            if (gone.count(m_rows[at].line) != 0)
+            if (gone.count(m_rows[at].line) != 0) {
+                // Its entry is already destroyed: the row shows nothing while it goes.
+                m_rows[at].entry = &kGone;
                 removeRow(at);
+            }
         }
     }
     for (const OfferEntry* entry : change.changed) {
-        if (m_query.matches(*entry))
-            insertSorted(entry);
+        const auto shown = std::find_if(m_rows.begin(), m_rows.end(), [entry](const Row& row) { return row.entry == entry; });
+        const bool matches = m_query.matches(*entry);
+        if (shown == m_rows.end()) {
+            if (matches)
+                insertSorted(entry);
+        } else if (!matches) {
+            removeRow(static_cast<std::size_t>(shown - m_rows.begin()));
+        } else {
+            // A changed offer keeps its row, moved where its new values sort it, so that a
+            // selection stays on it.
+            moveToPlace(static_cast<std::size_t>(shown - m_rows.begin()));
+        }
     }
     for (const OfferEntry* entry : change.added) {
         if (m_query.matches(*entry))
             insertSorted(entry);
     }
+}
+
+void SearchResultsModel::moveToPlace(std::size_t at) {
+    const Row row = m_rows[at];
+    const auto offset = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
+    // Where it sorts among the other rows.
+    m_rows.erase(m_rows.begin() + offset(at));
+    const std::size_t place = placeOf(row.entry);
+    m_rows.insert(m_rows.begin() + offset(at), row);
+    const bool flat = !m_grouped;
+    if (place != at) {
+        // Qt counts the destination among the rows before the move.
+        if (flat)
+            beginMoveRows({}, int(at), int(at), {}, int(place > at ? place + 1 : place));
+        m_rows.erase(m_rows.begin() + offset(at));
+        m_rows.insert(m_rows.begin() + offset(place), row);
+        if (flat)
+            endMoveRows();
+    }
+    if (flat)
+        Q_EMIT dataChanged(index(int(place), 0), index(int(place), ColumnCount - 1));
 }
 
 void SearchResultsModel::removeRow(std::size_t at) {
@@ -317,7 +350,7 @@ const OfferEntry* SearchResultsModel::entryAt(const QModelIndex& index) const {
         return nullptr;
     const auto row = std::size_t(index.row());
     if (!m_grouped)
-        return row < m_rows.size() ? m_rows[row].entry : nullptr;
+        return row < m_rows.size() && m_rows[row].entry != &kGone ? m_rows[row].entry : nullptr;
     if (index.internalId() == kFileRow) {
         if (row >= m_groups.size())
             return nullptr;

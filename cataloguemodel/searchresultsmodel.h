@@ -80,6 +80,8 @@ private:
     /// Takes what the index says moved into the rows, row by row, as the views need it.
     void follow(const IndexChange& change);
     void removeRow(std::size_t at);
+    /// Moves a row whose offer changed to where it now sorts.
+    void moveToPlace(std::size_t at);
     void insertSorted(const OfferEntry* entry);
     /// Fills the rows afresh from the index; one reset, as for a new query.
     void refill();

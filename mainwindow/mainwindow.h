@@ -29,6 +29,7 @@ class Catalogue;
 class CatalogueModel;
 class IrcClient;
 class Joining;
+class Pack;
 class Prompter;
 class QtPrompter;
 class Requests;

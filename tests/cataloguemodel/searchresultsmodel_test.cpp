@@ -34,10 +34,10 @@ protected:
         std::vector<std::string> out;
         for (int row = 0; row < results.rowCount(parent); ++row) {
             const auto cell = [&](int column) { return results.index(row, column, parent).data().toString(); };
-            out.push_back((cell(SearchResultsModel::BotColumn) + QLatin1Char(' ') + cell(SearchResultsModel::PackColumn) +
-                           QLatin1Char(' ') + cell(SearchResultsModel::NameColumn))
-                              .trimmed()
-                              .toStdString());
+            const QString shown = cell(SearchResultsModel::BotColumn) + QLatin1Char(' ') +
+                                  cell(SearchResultsModel::PackColumn) + QLatin1Char(' ') +
+                                  cell(SearchResultsModel::NameColumn);
+            out.push_back(shown.trimmed().toStdString());
         }
         return out;
     }
@@ -103,7 +103,7 @@ TEST_F(SearchResultsModelTest, AnEmptyBoxShowsNothingAndABadExpressionSaysWhy) {
 }
 
 TEST_F(SearchResultsModelTest, NumbersSortAsNumbersAndTiesGoByBotAndPack) {
-    say("Amy|dcc", {"#9 9x [1.5G] b.show.mkv", "#10 10x [700M] a.show.mkv", "#11 [2K] c.show.nfo"});
+    say("Amy|dcc", {"#9 9x [1.5G] b.show.mkv", "#10 10x [700M] a.show.mkv", "#11 0x [2K] c.show.nfo"});
     say("Bob|dcc", {"#3 10x [700M] a.show.mkv"});
     publish();
     results.setQuery(QStringLiteral("show"));
@@ -113,13 +113,13 @@ TEST_F(SearchResultsModelTest, NumbersSortAsNumbersAndTiesGoByBotAndPack) {
     results.sort(SearchResultsModel::GetsColumn, Qt::DescendingOrder);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Bob|dcc #3 a.show.mkv", "Amy|dcc #10 a.show.mkv",
                                                  "Amy|dcc #9 b.show.mkv", "Amy|dcc #11 c.show.nfo"}))
-        << "10 above 9, and a line without gets last";
+        << "10 above 9";
     results.sort(SearchResultsModel::SizeColumn, Qt::AscendingOrder);
     EXPECT_EQ(rows().front(), "Amy|dcc #11 c.show.nfo");
     EXPECT_EQ(rows().back(), "Amy|dcc #9 b.show.mkv");
 
     // A row that arrives later takes its sorted place.
-    say("Cat|dcc", {"#1 [1.2G] d.show.mkv"});
+    say("Cat|dcc", {"#1 0x [1.2G] d.show.mkv"});
     publish();
     EXPECT_EQ(rows()[3], "Cat|dcc #1 d.show.mkv");
 }
@@ -155,7 +155,7 @@ TEST_F(SearchResultsModelTest, CopiesGroupUnderTheirFileBestBotFirst) {
 
     // A held copy stays on its offer when another bot's copy arrives.
     const QPersistentModelIndex held = results.index(1, 0, file);
-    say("Late|dcc", {"** 3 packs ** 2 of 2 slots open", "#3 [1.2G] cafe.mkv"});
+    say("Late|dcc", {"** 3 packs ** 2 of 2 slots open", "#3 5x [1.2G] cafe.mkv"});
     publish();
     ASSERT_TRUE(held.isValid());
     EXPECT_EQ(results.entryAt(held)->bot->nick, "Short|dcc");

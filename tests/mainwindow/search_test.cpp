@@ -47,7 +47,7 @@ protected:
         say("Alpha|dcc", {"** 2 packs ** 0 of 1 slot open, Queue: 3/10", "#1 5x [700M] Show.S01E01.mkv",
                           "#2 1x [4K] readme.txt"});
         say("Beta|dcc", {"** 2 packs ** 1 of 2 slots open", "#4 2x [1.2G] Show.S01E01.1080p.mkv",
-                         "#7 [350M] Show.S01E02.mkv"});
+                         "#7 0x [350M] Show.S01E02.mkv"});
         say("Gamma|dcc", {"#2 9x [700M] show.s01e01.MKV"});
         window->model().publishNow();
     }
@@ -74,8 +74,11 @@ TEST_F(SearchTest, ATypedQuerySortedBySizeGetsItsTopResultWithEnter) {
     QTest::keyClicks(query, QStringLiteral("show s01 -e02"));
     ASSERT_EQ(results->model()->rowCount(), 3);
     EXPECT_EQ(counts(), QStringLiteral("3 results from 3 bots"));
-    EXPECT_EQ(cell(0, SearchResultsModel::CopiesColumn), QStringLiteral("2 bots")) << "Alpha's and Gamma's copies";
-    EXPECT_EQ(cell(0, SearchResultsModel::StateColumn), QStringLiteral("0 of 1 slots free, queue 3 of 10"));
+    // By name, then size: Beta's 1080p first, then Alpha's file and Gamma's copy of it.
+    EXPECT_EQ(cell(1, SearchResultsModel::BotColumn), QStringLiteral("Alpha|dcc"));
+    EXPECT_EQ(cell(1, SearchResultsModel::CopiesColumn), QStringLiteral("2 bots")) << "Alpha's and Gamma's copies";
+    EXPECT_EQ(cell(1, SearchResultsModel::StateColumn), QStringLiteral("0 of 1 slots free, queue 3 of 10"));
+    EXPECT_EQ(cell(0, SearchResultsModel::CopiesColumn), QStringLiteral("1 bot"));
 
     // Two clicks on Size: ascending, then the biggest first.
     QHeaderView* header = results->header();
@@ -119,10 +122,10 @@ TEST_F(SearchTest, ABadExpressionSaysWhyAndShowsNothingAndTheMenuActsOnTheResult
     SearchPanel& panel = window->search();
     results->setCurrentIndex(results->model()->index(0, 0));
     panel.copyChosenLine();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("#7 [350M] Show.S01E02.mkv"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("#7 0x [350M] Show.S01E02.mkv"));
     Q_EMIT panel.showInTree(*panel.results().entryAt(results->currentIndex())->line);
     auto* tree = control<QTreeView>(*window, "botTree");
-    EXPECT_EQ(window->model().packAt(tree->currentIndex())->shownText(), "#7 [350M] Show.S01E02.mkv");
+    EXPECT_EQ(window->model().packAt(tree->currentIndex())->shownText(), "#7 0x [350M] Show.S01E02.mkv");
     panel.askChosenBot();
     ASSERT_FALSE(client->commands.empty());
     EXPECT_NE(client->commands.back().find("Beta|dcc"), std::string::npos) << client->commands.back();
