@@ -412,7 +412,8 @@ void OfferIndex::regroup(const QString& folded, IndexChange& change) {
     if (group.entries.empty()) {
         // Its text turns to NULs, which no word matches.
         const std::size_t at = m_groupAt[group.id];
-        const std::size_t end = m_groupText.find('\0', at);
+        const std::size_t end =
+            group.id + 1 < m_groupAt.size() ? m_groupAt[group.id + 1] - 1 : m_groupText.size() - 1;
         std::fill(m_groupText.begin() + static_cast<std::ptrdiff_t>(at),
                   m_groupText.begin() + static_cast<std::ptrdiff_t>(end), '\0');
         m_deadText += end - at + 1;

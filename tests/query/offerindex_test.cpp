@@ -90,6 +90,34 @@ TEST_F(OfferIndexTest, TypingAndTakingBackGivesWhatAFreshFilterGives) {
     EXPECT_EQ(names(index.search(cafe)), names(filtered(cafe)));
 }
 
+// Once most names went, the index packs its text of names anew; searches must still find the rest.
+TEST_F(OfferIndexTest, SearchesHoldAfterMostNamesWent) {
+    const std::string padding(60, 'x');
+    for (int b = 0; b < 100; ++b) {
+        std::vector<std::string> lines;
+        for (int p = 1; p <= 200; ++p)
+            lines.push_back("#" + std::to_string(p) + " 1x [1M] " + (p % 2 ? "odd." : "even.") +
+                            std::to_string(b) + "." + std::to_string(p) + "." + padding + ".zip");
+        bot("b" + std::to_string(b) + "|dcc", lines);
+    }
+    index.rebuild(catalogue);
+    for (int b = 0; b < 90; ++b) {
+        const std::string nick = "b" + std::to_string(b) + "|dcc";
+        index.removeBot(*catalogue.find(nick));
+        catalogue.removeBot(nick);
+    }
+    // A bot's new names come after the packed text.
+    Bot& late = bot("late|dcc", {"#1 1x [1M] odd.late.zip", "#2 1x [1M] even.late.zip"});
+    index.updateBot(late);
+    ASSERT_EQ(index.size(), 2002u);
+    for (const char* text : {"odd", "even 95", "-odd late", "zip -xxx", "odd.99.1"}) {
+        const SearchQuery query = SearchQuery::parse(QString::fromUtf8(text));
+        const auto found = index.search(query);
+        EXPECT_EQ(names(found), names(filtered(query))) << text;
+        EXPECT_FALSE(found.empty()) << text;
+    }
+}
+
 TEST_F(OfferIndexTest, DefaultOrderIsNameThenSizeThenBotThenPack) {
     bot("Zed|dcc", {"#1 1x [2.0M] b.zip", "#2 1x [1.0M] B.zip", "#3 1x [1.0M] a.zip"});
     bot("amy|dcc", {"#9 1x [1.0M] b.zip", "#4 1x [1.0M] b.zip"});
