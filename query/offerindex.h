@@ -80,8 +80,10 @@ public:
     /// Every entry in the default order: name folded, then size, then bot, then pack.
     const std::vector<const OfferEntry*>& entries() const { return m_order; }
 
-    /// The entries the query matches, in the default order; none for an invalid query. A search
-    /// whose query narrows the one before (more typed) reads only that one's results.
+    /// The entries the query matches, in the default order; none for an invalid query. Until the
+    /// index changes it remembers its last searches: one typed again is answered at once, and one
+    /// that narrows a remembered one (more typed) tests only those results when they are few. Being
+    /// const does not make it safe to call from two threads at once.
     std::vector<const OfferEntry*> search(const SearchQuery& query) const;
     /// The same among one bot's entries.
     std::vector<const OfferEntry*> search(const SearchQuery& query, const Bot& bot) const;
