@@ -159,7 +159,7 @@ void BM_Regex(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         // A different expression each time, so that no remembered search serves it.
-        const SearchQuery query = SearchQuery::parse(QStringLiteral("/s0[1-3]e1\\d|x{%1}/").arg(++i));
+        const SearchQuery query = SearchQuery::parse(QStringLiteral("/s0[1-3]e1\\d{1,%1}/").arg(++i));
         benchmark::DoNotOptimize(made.index.search(query).size());
     }
 }

@@ -14,8 +14,15 @@
 
 namespace packhound {
 
+struct OfferIndex::Variant {
+    QString name;
+    std::uint32_t id = 0;
+    int entries = 0;
+};
+
 struct OfferIndex::Indexed : OfferEntry {
     NameGroup* group = nullptr;
+    Variant* variant = nullptr;
     std::size_t cluster = 0;
     /// The copy count as the last regrouping left it; 0 while the entry is new to its group.
     int lastCount = 0;
@@ -190,6 +197,58 @@ void OfferIndex::compactGroupText() {
     m_deadText = 0;
 }
 
+void OfferIndex::acquireVariant(Indexed& entry) {
+    auto& variant = m_variants[entry.name];
+    if (!variant) {
+        variant = std::make_unique<Variant>();
+        variant->name = entry.name;
+        variant->id = static_cast<std::uint32_t>(m_variantById.size());
+        m_variantById.push_back(variant.get());
+        m_variantAt.push_back(m_variantText.size());
+        m_variantText += entry.name;
+        m_variantText += u'\n';
+    }
+    ++variant->entries;
+    entry.variant = variant.get();
+}
+
+void OfferIndex::releaseVariant(Indexed& entry) {
+    Variant* variant = std::exchange(entry.variant, nullptr);
+    if (variant == nullptr || --variant->entries > 0)
+        return;
+    const qsizetype at = m_variantAt[variant->id];
+    const qsizetype length = variant->name.size();
+    std::fill(m_variantText.begin() + at, m_variantText.begin() + at + length, u'\n');
+    m_deadVariantText += length + 1;
+    m_variantById[variant->id] = nullptr;
+    m_variants.erase(variant->name);
+    if (m_deadVariantText > (qsizetype{1} << 20) && m_deadVariantText > m_variantText.size() / 2)
+        compactVariantText();
+}
+
+void OfferIndex::compactVariantText() {
+    std::vector<std::uint32_t> newId(m_variantById.size(), 0);
+    QString text;
+    std::vector<qsizetype> at;
+    std::vector<Variant*> byId;
+    for (Variant* variant : m_variantById) {
+        if (variant == nullptr)
+            continue;
+        newId[variant->id] = static_cast<std::uint32_t>(byId.size());
+        variant->id = newId[variant->id];
+        byId.push_back(variant);
+        at.push_back(text.size());
+        text += variant->name;
+        text += u'\n';
+    }
+    for (std::uint32_t& id : m_orderVariant)
+        id = newId[id];
+    m_variantText = std::move(text);
+    m_variantAt = std::move(at);
+    m_variantById = std::move(byId);
+    m_deadVariantText = 0;
+}
+
 void OfferIndex::eraseFromOrder(std::vector<Indexed*> entries) {
     if (entries.empty())
         return;
@@ -208,11 +267,13 @@ void OfferIndex::eraseFromOrder(std::vector<Indexed*> entries) {
         for (std::size_t from = places[i] + 1; from < places[i + 1]; ++from, ++to) {
             m_order[to] = m_order[from];
             m_orderGroup[to] = m_orderGroup[from];
+            m_orderVariant[to] = m_orderVariant[from];
             m_orderBytes[to] = m_orderBytes[from];
         }
     }
     m_order.resize(to);
     m_orderGroup.resize(to);
+    m_orderVariant.resize(to);
     m_orderBytes.resize(to);
 }
 
@@ -222,10 +283,12 @@ void OfferIndex::insertIntoOrder(std::vector<Indexed*> entries) {
     std::sort(entries.begin(), entries.end(), defaultLessPtr);
     std::vector<const OfferEntry*> order;
     std::vector<std::uint32_t> groups;
+    std::vector<std::uint32_t> variants;
     std::vector<std::uint64_t> bytes;
     const std::size_t total = m_order.size() + entries.size();
     order.reserve(total);
     groups.reserve(total);
+    variants.reserve(total);
     bytes.reserve(total);
     std::size_t from = 0;
     for (const Indexed* entry : entries) {
@@ -237,18 +300,24 @@ void OfferIndex::insertIntoOrder(std::vector<Indexed*> entries) {
                      m_order.begin() + static_cast<std::ptrdiff_t>(at));
         groups.insert(groups.end(), m_orderGroup.begin() + static_cast<std::ptrdiff_t>(from),
                       m_orderGroup.begin() + static_cast<std::ptrdiff_t>(at));
+        variants.insert(variants.end(), m_orderVariant.begin() + static_cast<std::ptrdiff_t>(from),
+                        m_orderVariant.begin() + static_cast<std::ptrdiff_t>(at));
         bytes.insert(bytes.end(), m_orderBytes.begin() + static_cast<std::ptrdiff_t>(from),
                      m_orderBytes.begin() + static_cast<std::ptrdiff_t>(at));
         order.push_back(entry);
         groups.push_back(entry->group->id);
+        variants.push_back(entry->variant->id);
         bytes.push_back(entry->bytes.value_or(kNoBytes));
         from = at;
     }
     order.insert(order.end(), m_order.begin() + static_cast<std::ptrdiff_t>(from), m_order.end());
     groups.insert(groups.end(), m_orderGroup.begin() + static_cast<std::ptrdiff_t>(from), m_orderGroup.end());
+    variants.insert(variants.end(), m_orderVariant.begin() + static_cast<std::ptrdiff_t>(from),
+                    m_orderVariant.end());
     bytes.insert(bytes.end(), m_orderBytes.begin() + static_cast<std::ptrdiff_t>(from), m_orderBytes.end());
     m_order = std::move(order);
     m_orderGroup = std::move(groups);
+    m_orderVariant = std::move(variants);
     m_orderBytes = std::move(bytes);
 }
 
@@ -276,7 +345,8 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
             if (entry.name != read.name || entry.folded != read.folded || entry.bytes != read.bytes ||
                 entry.range != read.range || entry.gets != read.gets || entry.pack != read.pack ||
                 entry.botFolded != read.botFolded) {
-                if (entry.folded != read.folded || entry.bytes != read.bytes ||
+                // The name shown has its place beside the order too.
+                if (entry.name != read.name || entry.folded != read.folded || entry.bytes != read.bytes ||
                     entry.botFolded != read.botFolded || entry.pack != read.pack) {
                     leaving.push_back(slot.get());
                     moving.push_back(slot.get());
@@ -304,10 +374,15 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
 
     eraseFromOrder(leaving);
     std::vector<QString> touched;
-    for (Indexed* entry : gone)
+    for (Indexed* entry : gone) {
         leaveGroup(*entry, touched);
+        releaseVariant(*entry);
+    }
     for (auto& [entry, read] : updates) {
         const bool sameName = entry->folded == read.folded;
+        const bool sameShown = entry->name == read.name;
+        if (!sameShown)
+            releaseVariant(*entry);
         if (!sameName)
             leaveGroup(*entry, touched);
         else if (entry->range != read.range)
@@ -315,9 +390,13 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
         static_cast<OfferEntry&>(*entry) = std::move(read);
         if (!sameName)
             joinGroup(*entry, touched);
+        if (!sameShown)
+            acquireVariant(*entry);
     }
-    for (const OfferEntry* entry : change.added)
+    for (const OfferEntry* entry : change.added) {
         joinGroup(indexed(*entry), touched);
+        acquireVariant(indexed(*entry));
+    }
     insertIntoOrder(moving);
 
     std::sort(touched.begin(), touched.end());
@@ -342,6 +421,7 @@ IndexChange OfferIndex::removeBot(const Bot& bot) {
     std::vector<QString> touched;
     for (Indexed* entry : it->second) {
         leaveGroup(*entry, touched);
+        releaseVariant(*entry);
         change.removed.push_back(entry->line);
     }
     std::sort(touched.begin(), touched.end());
@@ -366,6 +446,12 @@ void OfferIndex::clear() {
     m_groupAt.clear();
     m_groupById.clear();
     m_deadText = 0;
+    m_orderVariant.clear();
+    m_variants.clear();
+    m_variantText.clear();
+    m_variantAt.clear();
+    m_variantById.clear();
+    m_deadVariantText = 0;
     m_byBot.clear();
     m_byLine.clear();
     invalidate();
@@ -383,6 +469,7 @@ void OfferIndex::rebuild(const Catalogue& catalogue) {
                 static_cast<OfferEntry&>(*entry) = readEntry(*bot, *line, *fields, botFolded);
                 joinGroup(*entry, touched);
                 touched.clear();
+                acquireVariant(*entry);
                 list.push_back(entry.get());
                 m_order.push_back(entry.get());
                 m_byLine.emplace(line.get(), std::move(entry));
@@ -394,9 +481,11 @@ void OfferIndex::rebuild(const Catalogue& catalogue) {
     // One sort at the end rather than a merge per bot.
     std::sort(m_order.begin(), m_order.end(), defaultLessPtr);
     m_orderGroup.reserve(m_order.size());
+    m_orderVariant.reserve(m_order.size());
     m_orderBytes.reserve(m_order.size());
     for (const OfferEntry* entry : m_order) {
         m_orderGroup.push_back(static_cast<const Indexed*>(entry)->group->id);
+        m_orderVariant.push_back(static_cast<const Indexed*>(entry)->variant->id);
         m_orderBytes.push_back(entry->bytes.value_or(kNoBytes));
     }
     IndexChange ignored;
@@ -412,7 +501,8 @@ void OfferIndex::regroup(const QString& folded, IndexChange& change) {
     if (group.entries.empty()) {
         // Its text turns to NULs, which no word matches.
         const std::size_t at = m_groupAt[group.id];
-        const std::size_t end = m_groupText.find('\0', at);
+        const std::size_t end =
+            group.id + 1 < m_groupAt.size() ? m_groupAt[group.id + 1] - 1 : m_groupText.size() - 1;
         std::fill(m_groupText.begin() + static_cast<std::ptrdiff_t>(at),
                   m_groupText.begin() + static_cast<std::ptrdiff_t>(end), '\0');
         m_deadText += end - at + 1;
@@ -473,17 +563,21 @@ std::vector<const OfferEntry*> OfferIndex::search(const SearchQuery& query) cons
         return m_order;
     std::vector<Memo::Search>& recent = m_memo->recent;
     const std::vector<const OfferEntry*>* from = nullptr;
+    const SearchQuery* wider = nullptr;
     for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
         if (query.narrows(it->query)) {
             if (it->query.narrows(query))
                 return it->results; // the same search again
-            if (from == nullptr || it->results.size() < from->size())
+            if (from == nullptr || it->results.size() < from->size()) {
                 from = &it->results;
+                wider = &it->query;
+            }
         }
     }
     std::vector<const OfferEntry*> results;
+    // A wider search that holds the same expression has run it already.
     if (from != nullptr && (from->size() <= kFilterMost || !query.m_patterns.empty()))
-        results = filter(query, *from);
+        results = filter(query, *wider, *from);
     else if (std::any_of(query.m_bots.begin(), query.m_bots.end(),
                          [](const auto& bot) { return !bot.negated; }))
         results = searchBots(query);
@@ -500,11 +594,11 @@ std::vector<const OfferEntry*> OfferIndex::search(const SearchQuery& query) cons
     return results;
 }
 
-std::vector<const OfferEntry*> OfferIndex::filter(const SearchQuery& query,
+std::vector<const OfferEntry*> OfferIndex::filter(const SearchQuery& query, const SearchQuery& wider,
                                                   const std::vector<const OfferEntry*>& from) const {
     std::vector<const OfferEntry*> results;
     for (const OfferEntry* entry : from) {
-        if (query.matches(*entry))
+        if (query.matchesBeyond(*entry, &wider))
             results.push_back(entry);
     }
     return results;
@@ -585,22 +679,65 @@ std::vector<std::uint64_t> OfferIndex::groupsPassing(const SearchQuery& query) c
     return passing;
 }
 
+std::vector<std::uint64_t> OfferIndex::variantsMatching(const QRegularExpression& scanner,
+                                                        const QRegularExpression& expression) const {
+    std::vector<std::uint64_t> matching((m_variantById.size() + 63) / 64, 0);
+    // The leftmost match in the text starts no later than the first name that matches on its own
+    // (scannable() sees to that), so each name a match starts in is tested alone, and the run goes
+    // on from the next name: no name is passed over, and none is taken that does not match.
+    qsizetype from = 0;
+    std::uint32_t id = 0;
+    while (from < m_variantText.size()) {
+        const QRegularExpressionMatch match =
+            scanner.match(m_variantText, from, QRegularExpression::NormalMatch,
+                          QRegularExpression::DontCheckSubjectStringMatchOption);
+        if (!match.hasMatch())
+            break;
+        const qsizetype start = match.capturedStart();
+        while (id + 1 < m_variantAt.size() && m_variantAt[id + 1] <= start)
+            ++id;
+        const Variant* variant = m_variantById[id];
+        if (variant != nullptr && expression
+                                      .match(variant->name, 0, QRegularExpression::NormalMatch,
+                                             QRegularExpression::DontCheckSubjectStringMatchOption)
+                                      .hasMatch())
+            matching[id / 64] |= std::uint64_t{1} << (id % 64);
+        if (id + 1 >= m_variantAt.size())
+            break;
+        from = m_variantAt[id + 1];
+    }
+    return matching;
+}
+
 std::vector<const OfferEntry*> OfferIndex::scan(const SearchQuery& query) const {
     // Names that hold a NUL could meet a word across the text's separators: rare enough to test
     // one by one.
     const bool byText = !query.m_texts.empty() &&
                         std::none_of(query.m_texts.begin(), query.m_texts.end(),
                                      [](const auto& text) { return text.folded.contains(QChar(0)); });
+    // One expression that must match can run over all names at once.
+    const auto driver =
+        std::find_if(query.m_patterns.begin(), query.m_patterns.end(),
+                     [](const auto& pattern) { return !pattern.negated && pattern.scanner.isValid(); });
+    const SearchQuery::Pattern* byPattern = driver == query.m_patterns.end() ? nullptr : &*driver;
     const bool sized = query.hasSizeBound();
-    const bool rest =
-        !query.m_bots.empty() || !query.m_patterns.empty() || (!byText && !query.m_texts.empty());
+    const bool rest = !query.m_bots.empty() || query.m_patterns.size() > (byPattern != nullptr ? 1u : 0u) ||
+                      (!byText && !query.m_texts.empty());
     const std::vector<std::uint64_t> passing = byText ? groupsPassing(query) : std::vector<std::uint64_t>();
+    const std::vector<std::uint64_t> shown = byPattern != nullptr
+                                                 ? variantsMatching(byPattern->scanner, byPattern->expression)
+                                                 : std::vector<std::uint64_t>();
     std::vector<const OfferEntry*> results;
     results.reserve(m_order.size());
     for (std::size_t i = 0; i < m_order.size(); ++i) {
         if (byText) {
             const std::uint32_t id = m_orderGroup[i];
             if ((passing[id / 64] & (std::uint64_t{1} << (id % 64))) == 0)
+                continue;
+        }
+        if (byPattern != nullptr) {
+            const std::uint32_t id = m_orderVariant[i];
+            if ((shown[id / 64] & (std::uint64_t{1} << (id % 64))) == 0)
                 continue;
         }
         if (sized) {
@@ -610,7 +747,7 @@ std::vector<const OfferEntry*> OfferIndex::scan(const SearchQuery& query) const 
             if (!query.matchesSize(bytes))
                 continue;
         }
-        if (rest && !query.matches(*m_order[i]))
+        if (rest && !query.matchesBeyond(*m_order[i], nullptr, byPattern))
             continue;
         results.push_back(m_order[i]);
     }

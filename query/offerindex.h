@@ -3,6 +3,7 @@
 #include "botline/botline.h"
 
 #include <QHashFunctions>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdint>
@@ -79,8 +80,10 @@ public:
     /// Every entry in the default order: name folded, then size, then bot, then pack.
     const std::vector<const OfferEntry*>& entries() const { return m_order; }
 
-    /// The entries the query matches, in the default order; none for an invalid query. A search
-    /// whose query narrows the one before (more typed) reads only that one's results.
+    /// The entries the query matches, in the default order; none for an invalid query. Until the
+    /// index changes it remembers its last searches: one typed again is answered at once, and one
+    /// that narrows a remembered one (more typed) tests only those results when they are few. Being
+    /// const does not make it safe to call from two threads at once.
     std::vector<const OfferEntry*> search(const SearchQuery& query) const;
     /// The same among one bot's entries.
     std::vector<const OfferEntry*> search(const SearchQuery& query, const Bot& bot) const;
@@ -103,6 +106,7 @@ public:
 private:
     struct Indexed;
     struct NameGroup;
+    struct Variant;
     struct Memo;
 
     Indexed& indexed(const OfferEntry& entry) const;
@@ -113,17 +117,24 @@ private:
     void regroup(const QString& folded, IndexChange& change);
     /// Gives the live groups ids from 0 again and drops the text of those that went.
     void compactGroupText();
+    /// The entry's shown name joins the text that expressions run over, once for all who show it.
+    void acquireVariant(Indexed& entry);
+    void releaseVariant(Indexed& entry);
+    void compactVariantText();
     // The order is changed for a few entries at a time, found by their keys, so that a bot's
     // update does not read every entry.
     void eraseFromOrder(std::vector<Indexed*> entries);
     void insertIntoOrder(std::vector<Indexed*> entries);
     void invalidate();
 
-    std::vector<const OfferEntry*> filter(const SearchQuery& query,
+    std::vector<const OfferEntry*> filter(const SearchQuery& query, const SearchQuery& wider,
                                           const std::vector<const OfferEntry*>& from) const;
     std::vector<const OfferEntry*> searchBots(const SearchQuery& query) const;
     /// One bit per group id: the groups whose folded names pass the query's text terms.
     std::vector<std::uint64_t> groupsPassing(const SearchQuery& query) const;
+    /// One bit per variant id: the shown names the expression matches.
+    std::vector<std::uint64_t> variantsMatching(const QRegularExpression& scanner,
+                                                const QRegularExpression& expression) const;
     std::vector<const OfferEntry*> scan(const SearchQuery& query) const;
 
     std::unordered_map<const Pack*, std::unique_ptr<Indexed>> m_byLine;
@@ -138,10 +149,19 @@ private:
     std::vector<NameGroup*> m_groupById;
     std::size_t m_deadText = 0;
 
+    // The distinct shown names, each ended by a line feed, for one run of an expression over all
+    // of them; the text of a name no entry shows any more is line feeds until the next compaction.
+    std::unordered_map<QString, std::unique_ptr<Variant>> m_variants;
+    QString m_variantText;
+    std::vector<qsizetype> m_variantAt;
+    std::vector<Variant*> m_variantById;
+    qsizetype m_deadVariantText = 0;
+
     // Every entry in the default order, and beside it what a scan reads of each, so that a search
     // runs through contiguous memory rather than half a million heap objects.
     std::vector<const OfferEntry*> m_order;
     std::vector<std::uint32_t> m_orderGroup;
+    std::vector<std::uint32_t> m_orderVariant;
     std::vector<std::uint64_t> m_orderBytes; // kNoBytes for an offer without a size
     std::unique_ptr<Memo> m_memo;
 };

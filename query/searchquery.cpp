@@ -98,7 +98,13 @@ SearchQuery SearchQuery::parse(const QString& text) {
                     return query;
                 }
                 expression.optimize();
-                query.m_patterns.push_back({std::move(expression), negated});
+                QRegularExpression scanner;
+                if (scannable(pattern)) {
+                    scanner = QRegularExpression(pattern, expression.patternOptions() |
+                                                              QRegularExpression::MultilineOption);
+                    scanner.optimize();
+                }
+                query.m_patterns.push_back({std::move(expression), negated, std::move(scanner)});
                 continue;
             }
         }
@@ -142,20 +148,55 @@ bool SearchQuery::isEmpty() const {
     return isValid() && m_texts.empty() && m_bots.empty() && !m_above && !m_below && m_patterns.empty();
 }
 
-bool SearchQuery::matches(const OfferEntry& entry) const {
-    if (!isValid())
-        return false;
+bool SearchQuery::Pattern::matchesName(QStringView name) const {
+    // Names come from valid UTF-8: nothing to check.
+    return expression
+        .match(name, 0, QRegularExpression::NormalMatch,
+               QRegularExpression::DontCheckSubjectStringMatchOption)
+        .hasMatch();
+}
+
+bool SearchQuery::scannable(QStringView pattern) {
+    for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
+        const QChar next = pattern[i + 1];
+        if (pattern[i] == u'\\') {
+            if (next == u'A' || next == u'z' || next == u'Z' || next == u'G' || next == u'K')
+                return false;
+            ++i;
+        } else if (pattern[i] == u'(' &&
+                   (next == u'*' || (next == u'?' && (i + 2 == pattern.size() || pattern[i + 2] != u':')))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SearchQuery::matchesBeyond(const OfferEntry& entry, const SearchQuery* wider,
+                                const Pattern* skip) const {
     for (const BotTerm& bot : m_bots) {
         if ((entry.botFolded == bot.folded) == bot.negated)
             return false;
     }
-    if (!matchesSize(entry.bytes) || !matchesTexts(entry.folded))
+    if (!matchesSize(entry.bytes))
         return false;
+    for (const Text& text : m_texts) {
+        const bool known = wider != nullptr &&
+                           std::any_of(wider->m_texts.begin(), wider->m_texts.end(), [&](const Text& theirs) {
+                               return theirs.negated == text.negated && theirs.folded == text.folded;
+                           });
+        if (!known && entry.folded.contains(text.folded) == text.negated)
+            return false;
+    }
     for (const Pattern& pattern : m_patterns) {
-        if (pattern.expression
-                .match(entry.name, 0, QRegularExpression::NormalMatch,
-                       QRegularExpression::DontCheckSubjectStringMatchOption)
-                .hasMatch() == pattern.negated)
+        if (&pattern == skip)
+            continue;
+        const bool known =
+            wider != nullptr &&
+            std::any_of(wider->m_patterns.begin(), wider->m_patterns.end(), [&](const Pattern& theirs) {
+                return theirs.negated == pattern.negated &&
+                       theirs.expression.pattern() == pattern.expression.pattern();
+            });
+        if (!known && pattern.matchesName(entry.name) == pattern.negated)
             return false;
     }
     return true;

@@ -39,7 +39,7 @@ public:
     /// No terms: every offer matches.
     bool isEmpty() const;
     /// Whether the offer passes every term; an invalid query matches nothing.
-    bool matches(const OfferEntry& entry) const;
+    bool matches(const OfferEntry& entry) const { return isValid() && matchesBeyond(entry, nullptr); }
     /// Whether every offer this query matches is also matched by `wider`, judged from the terms
     /// alone; what lets a search narrow the results of the one before it.
     bool narrows(const SearchQuery& wider) const;
@@ -73,7 +73,20 @@ private:
     struct Pattern {
         QRegularExpression expression;
         bool negated = false;
+        /// The expression with ^ and $ at line ends, to run once over all names a line each;
+        /// invalid where such a run could miss a name (see scannable()).
+        QRegularExpression scanner;
+        bool matchesName(QStringView name) const;
     };
+    /// Whether each name the expression matches on its own is also matched at or after the name's
+    /// start in a text of names ended by line feeds, under ^ and $ at line ends: anything that
+    /// reads beyond a line's ends (lookaround, \A, \z, \G, \K, options and verbs set inside)
+    /// is left to testing names one by one.
+    static bool scannable(QStringView pattern);
+    /// Whether the entry passes the terms that `wider`, which it is known to pass, does not hold;
+    /// with `skip`, that expression is taken as passed too.
+    bool matchesBeyond(const OfferEntry& entry, const SearchQuery* wider,
+                       const Pattern* skip = nullptr) const;
     std::vector<Pattern> m_patterns;
     QString m_error;
 };

@@ -82,12 +82,54 @@ TEST_F(OfferIndexTest, TypingAndTakingBackGivesWhatAFreshFilterGives) {
             continue;
         EXPECT_EQ(names(index.search(query)), names(filtered(query))) << text.toStdString();
     }
+    // Expressions run over all names at once where they cannot see past a name's ends; the rest,
+    // and the edges of names, must come out as name by name.
+    for (const char* text : {"/^tea/", "/mkv$/", "/^$/", "/x*/", "/\\n/", "/e[^x]*s/", "/v\\s*$/",
+                             "/\\bshow\\b/", "/(?=tea)t/", "/\\Atea/", "/(?<=\\.)mkv/", "/[^a]{25}/",
+                             "/s0(1|2)e\\d\\d/ -/sample/", "/show/ /mkv$/", "/caf\u00e9/"}) {
+        const SearchQuery query = SearchQuery::parse(QString::fromUtf8(text));
+        ASSERT_TRUE(query.isValid()) << text;
+        EXPECT_EQ(names(index.search(query)), names(filtered(query))) << text;
+    }
+    EXPECT_TRUE(index.search(SearchQuery::parse(QStringLiteral("/^$/"))).empty());
+    EXPECT_EQ(index.search(SearchQuery::parse(QStringLiteral("/^tea/"))).size(),
+              index.search(SearchQuery::parse(QStringLiteral("\"tea.show\""))).size());
+
     // A change forgets what earlier searches found.
     Bot& b3 = *catalogue.find("b3|dcc");
     b3.intake("#1 1x [500M] Café.Show.S01E05.mkv");
     index.updateBot(b3);
     const SearchQuery cafe = SearchQuery::parse(QStringLiteral("cafe show"));
     EXPECT_EQ(names(index.search(cafe)), names(filtered(cafe)));
+}
+
+// Once most names went, the index packs its text of names anew; searches must still find the rest.
+TEST_F(OfferIndexTest, SearchesHoldAfterMostNamesWent) {
+    const std::string padding(60, 'x');
+    for (int b = 0; b < 100; ++b) {
+        std::vector<std::string> lines;
+        for (int p = 1; p <= 200; ++p)
+            lines.push_back("#" + std::to_string(p) + " 1x [1M] " + (p % 2 ? "odd." : "even.") +
+                            std::to_string(b) + "." + std::to_string(p) + "." + padding + ".zip");
+        bot("b" + std::to_string(b) + "|dcc", lines);
+    }
+    index.rebuild(catalogue);
+    for (int b = 0; b < 90; ++b) {
+        const std::string nick = "b" + std::to_string(b) + "|dcc";
+        index.removeBot(*catalogue.find(nick));
+        catalogue.removeBot(nick);
+    }
+    // A bot's new names come after the packed text.
+    Bot& late = bot("late|dcc", {"#1 1x [1M] odd.late.zip", "#2 1x [1M] even.late.zip"});
+    index.updateBot(late);
+    ASSERT_EQ(index.size(), 2002u);
+    for (const char* text :
+         {"odd", "even 95", "-odd late", "zip -xxx", "odd.99.1", "/^even\\.9[5-9]\\./", "/late/"}) {
+        const SearchQuery query = SearchQuery::parse(QString::fromUtf8(text));
+        const auto found = index.search(query);
+        EXPECT_EQ(names(found), names(filtered(query))) << text;
+        EXPECT_FALSE(found.empty()) << text;
+    }
 }
 
 TEST_F(OfferIndexTest, DefaultOrderIsNameThenSizeThenBotThenPack) {

@@ -6,6 +6,7 @@
 #include "catalogue/offerlistfile.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -146,9 +146,9 @@ protected:
 TEST_F(SearchCli, EveryQueryFormGivesWhatAStraightforwardFilterGives) {
     constexpr std::uint64_t M = std::uint64_t{1} << 20;
     const auto matchesRegex = [](const char* pattern) {
-        return [re = std::regex(pattern, std::regex::icase)](const Offer& o) {
-            return std::regex_search(o.name, re);
-        };
+        return
+            [re = QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption)](
+                const Offer& o) { return re.match(QString::fromStdString(o.name)).hasMatch(); };
     };
     const struct {
         const char* query;
