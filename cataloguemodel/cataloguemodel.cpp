@@ -117,12 +117,24 @@ void CatalogueModel::setImages(const QList<QIcon>& images) {
 }
 
 const CatalogueModel::Rows* CatalogueModel::rowsOf(const QModelIndex& parent) const {
+    // A view lays out every open row at each publication, asking for each line's children and
+    // for each row's bot: most lines have none, and the rows of one bot come together.
     if (isLine(parent)) {
-        const auto it = m_lineRows.find(lineOf(parent));
+        const Pack* line = lineOf(parent);
+        if (line->continuations.empty())
+            return nullptr;
+        const auto it = m_lineRows.find(line);
         return it != m_lineRows.end() ? &it->second : nullptr;
     }
-    const auto it = m_botRows.find(botOf(parent));
-    return it != m_botRows.end() ? &it->second : nullptr;
+    const Bot* bot = botOf(parent);
+    if (bot != m_lastBot) {
+        const auto it = m_botRows.find(bot);
+        if (it == m_botRows.end())
+            return nullptr;
+        m_lastBot = bot;
+        m_lastBotRows = &it->second;
+    }
+    return m_lastBotRows;
 }
 
 QModelIndex CatalogueModel::index(int row, int column, const QModelIndex& parent) const {
@@ -271,6 +283,7 @@ void CatalogueModel::removeBot(const Bot& bot) {
         return;
     const int row = it->second.row;
     beginRemoveRows({}, row, row);
+    m_lastBot = nullptr;
     for (const Pack* line : it->second.children)
         forgetLine(line);
     m_botRows.erase(it);
@@ -301,6 +314,7 @@ void CatalogueModel::clearAll() {
         return;
     // Nothing is left to keep: a view forgets its rows in one step.
     beginResetModel();
+    m_lastBot = nullptr;
     m_bots.clear();
     m_botRows.clear();
     m_lineRows.clear();

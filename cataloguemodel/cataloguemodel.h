@@ -128,6 +128,9 @@ private:
     std::vector<const Bot*> m_bots;
     std::unordered_map<const Bot*, Rows> m_botRows;
     std::unordered_map<const Pack*, Rows> m_lineRows;
+    /// The bot whose rows were looked up last; no erasure from m_botRows may leave it behind.
+    mutable const Bot* m_lastBot = nullptr;
+    mutable const Rows* m_lastBotRows = nullptr;
 
     // What waits for the next publication.
     std::unordered_set<const Bot*> m_touched;
