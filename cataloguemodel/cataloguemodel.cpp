@@ -275,7 +275,8 @@ void CatalogueModel::requestExpansion(const Bot& bot, bool expanded) {
         Q_EMIT expansionRequested(indexOf(bot), expanded);
         return;
     }
-    m_expansions.emplace_back(&bot, expanded);
+    if (std::find(m_expansions.begin(), m_expansions.end(), &bot) == m_expansions.end())
+        m_expansions.push_back(&bot);
     changed();
 }
 
@@ -283,7 +284,7 @@ void CatalogueModel::removeBot(const Bot& bot) {
     Q_EMIT botAboutToBeRemoved(bot);
     m_touched.erase(&bot);
     m_lookChanged.erase(&bot);
-    std::erase_if(m_expansions, [&bot](const auto& request) { return request.first == &bot; });
+    std::erase(m_expansions, &bot);
     m_sorted.erase(&bot);
     for (const auto& line : bot.packs()) {
         m_changedLines.erase(line.get());
@@ -386,10 +387,11 @@ void CatalogueModel::publishNow() {
                 Q_EMIT dataChanged(row, row, {Qt::DisplayRole});
         }
     }
-    for (const auto& [bot, expanded] : expansions) {
+    // As the bot is now: the program may have opened and closed it again meanwhile.
+    for (const Bot* bot : expansions) {
         const QModelIndex row = indexOf(*bot);
         if (row.isValid())
-            Q_EMIT expansionRequested(row, expanded);
+            Q_EMIT expansionRequested(row, bot->isExpanded());
     }
     Q_EMIT published(batch);
 }

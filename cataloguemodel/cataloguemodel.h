@@ -142,7 +142,8 @@ private:
     std::unordered_set<const Bot*> m_touched;
     std::unordered_set<const Bot*> m_lookChanged;
     std::unordered_set<const Pack*> m_changedLines;
-    std::vector<std::pair<const Bot*, bool>> m_expansions;
+    /// Bots opened or closed before their rows were published.
+    std::vector<const Bot*> m_expansions;
     /// Bots whose lines took a new order.
     std::unordered_set<const Bot*> m_sorted;
     /// Lines that took a continuation.
