@@ -49,7 +49,11 @@ public:
     }
     void botAboutToBeRemoved(const Bot& bot) override { m_model.removeBot(bot); }
     void aboutToClear() override { m_model.clearAll(); }
-    void lineAdded(const Pack& line) override { m_model.touch(line.owner); }
+    void lineAdded(const Pack& line) override {
+        if (line.continues != nullptr)
+            m_model.m_continued.insert(line.continues);
+        m_model.touch(line.owner);
+    }
     void lineChanged(const Pack& line) override {
         m_model.m_changedLines.insert(&line);
         m_model.touch(line.owner);
@@ -59,9 +63,13 @@ public:
         m_model.touch(bot);
     }
     void statusChanged(const Bot& bot) override { m_model.touch(bot); }
-    void linesSorted(const Bot& bot) override { m_model.touch(bot); }
+    void linesSorted(const Bot& bot) override {
+        m_model.m_sorted.insert(&bot);
+        m_model.touch(bot);
+    }
     void botsSorted() override {
         m_model.m_botsChanged = true;
+        m_model.m_botsSorted = true;
         m_model.changed();
     }
     void expansionSet(const Bot& bot, bool expanded) override { m_model.requestExpansion(bot, expanded); }
@@ -117,12 +125,24 @@ void CatalogueModel::setImages(const QList<QIcon>& images) {
 }
 
 const CatalogueModel::Rows* CatalogueModel::rowsOf(const QModelIndex& parent) const {
+    // A view lays out every open row at each publication, asking for each line's children and
+    // for each row's bot: most lines have none, and the rows of one bot come together.
     if (isLine(parent)) {
-        const auto it = m_lineRows.find(lineOf(parent));
+        const Pack* line = lineOf(parent);
+        if (line->continuations.empty())
+            return nullptr;
+        const auto it = m_lineRows.find(line);
         return it != m_lineRows.end() ? &it->second : nullptr;
     }
-    const auto it = m_botRows.find(botOf(parent));
-    return it != m_botRows.end() ? &it->second : nullptr;
+    const Bot* bot = botOf(parent);
+    if (bot != m_lastBot) {
+        const auto it = m_botRows.find(bot);
+        if (it == m_botRows.end())
+            return nullptr;
+        m_lastBot = bot;
+        m_lastBotRows = &it->second;
+    }
+    return m_lastBotRows;
 }
 
 QModelIndex CatalogueModel::index(int row, int column, const QModelIndex& parent) const {
@@ -255,7 +275,8 @@ void CatalogueModel::requestExpansion(const Bot& bot, bool expanded) {
         Q_EMIT expansionRequested(indexOf(bot), expanded);
         return;
     }
-    m_expansions.emplace_back(&bot, expanded);
+    if (std::find(m_expansions.begin(), m_expansions.end(), &bot) == m_expansions.end())
+        m_expansions.push_back(&bot);
     changed();
 }
 
@@ -263,14 +284,18 @@ void CatalogueModel::removeBot(const Bot& bot) {
     Q_EMIT botAboutToBeRemoved(bot);
     m_touched.erase(&bot);
     m_lookChanged.erase(&bot);
-    std::erase_if(m_expansions, [&bot](const auto& request) { return request.first == &bot; });
-    for (const auto& line : bot.packs())
+    std::erase(m_expansions, &bot);
+    m_sorted.erase(&bot);
+    for (const auto& line : bot.packs()) {
         m_changedLines.erase(line.get());
+        m_continued.erase(line.get());
+    }
     const auto it = m_botRows.find(&bot);
     if (it == m_botRows.end())
         return;
     const int row = it->second.row;
     beginRemoveRows({}, row, row);
+    m_lastBot = nullptr;
     for (const Pack* line : it->second.children)
         forgetLine(line);
     m_botRows.erase(it);
@@ -295,12 +320,16 @@ void CatalogueModel::clearAll() {
     m_lookChanged.clear();
     m_changedLines.clear();
     m_expansions.clear();
+    m_sorted.clear();
+    m_continued.clear();
     m_botsChanged = false;
+    m_botsSorted = false;
     m_timer.stop();
     if (m_bots.empty())
         return;
     // Nothing is left to keep: a view forgets its rows in one step.
     beginResetModel();
+    m_lastBot = nullptr;
     m_bots.clear();
     m_botRows.clear();
     m_lineRows.clear();
@@ -318,11 +347,16 @@ void CatalogueModel::publishNow() {
     const auto lookChanged = std::move(m_lookChanged);
     const auto changedLines = std::move(m_changedLines);
     const auto expansions = std::move(m_expansions);
+    const auto sorted = std::move(m_sorted);
+    const auto continued = std::move(m_continued);
     const bool botsChanged = std::exchange(m_botsChanged, false);
+    const bool botsSorted = std::exchange(m_botsSorted, false);
     m_touched.clear();
     m_lookChanged.clear();
     m_changedLines.clear();
     m_expansions.clear();
+    m_sorted.clear();
+    m_continued.clear();
 
     CatalogueBatch batch;
     if (m_bots.empty()) {
@@ -333,7 +367,7 @@ void CatalogueModel::publishNow() {
         batch.bots.assign(m_bots.begin(), m_bots.end());
     } else {
         if (botsChanged)
-            publishBots();
+            publishBots(botsSorted);
         for (const Bot* bot : touched) {
             if (m_botRows.count(bot) != 0)
                 batch.bots.push_back(bot);
@@ -341,7 +375,7 @@ void CatalogueModel::publishNow() {
         std::sort(batch.bots.begin(), batch.bots.end(),
                   [this](const Bot* a, const Bot* b) { return m_botRows.at(a).row < m_botRows.at(b).row; });
         for (const Bot* bot : batch.bots)
-            publishLines(*bot);
+            publishLines(*bot, sorted.count(bot) != 0, continued);
         for (const Bot* bot : lookChanged) {
             const QModelIndex row = indexOf(*bot);
             if (row.isValid())
@@ -353,10 +387,11 @@ void CatalogueModel::publishNow() {
                 Q_EMIT dataChanged(row, row, {Qt::DisplayRole});
         }
     }
-    for (const auto& [bot, expanded] : expansions) {
+    // As the bot is now: the program may have opened and closed it again meanwhile.
+    for (const Bot* bot : expansions) {
         const QModelIndex row = indexOf(*bot);
         if (row.isValid())
-            Q_EMIT expansionRequested(row, expanded);
+            Q_EMIT expansionRequested(row, bot->isExpanded());
     }
     Q_EMIT published(batch);
 }
@@ -388,18 +423,20 @@ void CatalogueModel::mirrorLine(const Pack& line, int row) {
 
 namespace {
 
-// Brings `mirror`, whose entries all stand in `shown` and in its order, to `shown` by inserting
-// the runs it lacks; `known` tells the entries the mirror holds, `insert` does one run's work.
-template <class Entry, class Known, class Insert>
-void insertRuns(const std::vector<Entry*>& shown, const Known& known, const Insert& insert) {
+// Inserts into `mirror`, which holds entries of `shown` in their order there, the runs of `shown`
+// it lacks: `insert(begin, end)` puts shown[begin, end) at begin. Entries are compared where
+// they stand, with no lookup: after each run the two agree up to its end.
+template <class Entry, class Insert>
+void insertRuns(const std::vector<Entry*>& shown, const std::vector<const Entry*>& mirror,
+                const Insert& insert) {
     std::size_t i = 0;
     while (i < shown.size()) {
-        if (known(shown[i])) {
+        if (i < mirror.size() && mirror[i] == shown[i]) {
             ++i;
             continue;
         }
         std::size_t end = i + 1;
-        while (end < shown.size() && !known(shown[end]))
+        while (end < shown.size() && (i >= mirror.size() || shown[end] != mirror[i]))
             ++end;
         insert(i, end);
         i = end;
@@ -419,39 +456,49 @@ std::vector<const Entry*> knownInOrder(const std::vector<Entry*>& shown, const K
 
 } // namespace
 
-void CatalogueModel::publishBots() {
-    const auto known = [this](const Bot* bot) { return m_botRows.count(bot) != 0; };
-    const auto& shown = m_catalogue.shown();
-    std::vector<const Bot*> kept = knownInOrder(shown, known);
-    if (kept != m_bots) {
-        Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
-        m_bots = std::move(kept);
-        for (std::size_t i = 0; i < m_bots.size(); ++i)
-            m_botRows.at(m_bots[i]).row = static_cast<int>(i);
-        followMovedRows();
-        Q_EMIT layoutChanged({}, VerticalSortHint);
-    }
-    insertRuns(shown, known, [&](std::size_t begin, std::size_t end) {
-        beginInsertRows({}, static_cast<int>(begin), static_cast<int>(end) - 1);
-        m_bots.insert(m_bots.begin() + static_cast<std::ptrdiff_t>(begin),
+template <class Entry, class Mirror>
+void CatalogueModel::insertRows(const QModelIndex& parent, const std::vector<Entry*>& shown,
+                                std::vector<const Entry*>& mirror, const Mirror& mirrorEntry) {
+    insertRuns(shown, mirror, [&](std::size_t begin, std::size_t end) {
+        beginInsertRows(parent, static_cast<int>(begin), static_cast<int>(end) - 1);
+        mirror.insert(mirror.begin() + static_cast<std::ptrdiff_t>(begin),
                       shown.begin() + static_cast<std::ptrdiff_t>(begin),
                       shown.begin() + static_cast<std::ptrdiff_t>(end));
-        for (std::size_t i = begin; i < m_bots.size(); ++i) {
-            if (i < end)
-                mirrorBot(*m_bots[i], static_cast<int>(i));
-            else
-                m_botRows.at(m_bots[i]).row = static_cast<int>(i);
-        }
+        for (std::size_t i = begin; i < mirror.size(); ++i)
+            mirrorEntry(*mirror[i], static_cast<int>(i), i < end);
         endInsertRows();
     });
 }
 
-void CatalogueModel::publishLines(const Bot& bot) {
-    const auto known = [this](const Pack* line) { return m_lineRows.count(line) != 0; };
+void CatalogueModel::publishBots(bool sorted) {
+    const auto& shown = m_catalogue.shown();
+    if (sorted) {
+        std::vector<const Bot*> kept =
+            knownInOrder(shown, [this](const Bot* bot) { return m_botRows.count(bot) != 0; });
+        if (kept != m_bots) {
+            Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+            m_bots = std::move(kept);
+            for (std::size_t i = 0; i < m_bots.size(); ++i)
+                m_botRows.at(m_bots[i]).row = static_cast<int>(i);
+            followMovedRows();
+            Q_EMIT layoutChanged({}, VerticalSortHint);
+        }
+    }
+    insertRows(QModelIndex(), shown, m_bots, [this](const Bot& bot, int row, bool added) {
+        if (added)
+            mirrorBot(bot, row);
+        else
+            m_botRows.at(&bot).row = row;
+    });
+}
+
+void CatalogueModel::publishLines(const Bot& bot, bool sorted,
+                                  const std::unordered_set<const Pack*>& continued) {
     const QModelIndex botRow = indexOf(bot);
-    {
-        std::vector<const Pack*> kept = knownInOrder(bot.shown(), known);
-        std::vector<const Pack*>& lines = m_botRows.at(&bot).children;
+    std::vector<const Pack*>& lines = m_botRows.at(&bot).children;
+    if (sorted) {
+        std::vector<const Pack*> kept =
+            knownInOrder(bot.shown(), [this](const Pack* line) { return m_lineRows.count(line) != 0; });
         if (kept != lines) {
             const QList<QPersistentModelIndex> parents{QPersistentModelIndex(botRow)};
             Q_EMIT layoutAboutToBeChanged(parents, VerticalSortHint);
@@ -462,32 +509,22 @@ void CatalogueModel::publishLines(const Bot& bot) {
             Q_EMIT layoutChanged(parents, VerticalSortHint);
         }
     }
-    // Inserts below `parent` what `shown` holds beyond `mirror`; the mirror's vector stays where
-    // it is while its rows are inserted, since only rows below it are added to the maps.
-    const auto publishChildren = [&](const QModelIndex& parent, const std::vector<Pack*>& shown,
-                                     std::vector<const Pack*>& mirror) {
-        insertRuns(shown, known, [&](std::size_t begin, std::size_t end) {
-            beginInsertRows(parent, static_cast<int>(begin), static_cast<int>(end) - 1);
-            mirror.insert(mirror.begin() + static_cast<std::ptrdiff_t>(begin),
-                          shown.begin() + static_cast<std::ptrdiff_t>(begin),
-                          shown.begin() + static_cast<std::ptrdiff_t>(end));
-            for (std::size_t i = begin; i < mirror.size(); ++i) {
-                if (i < end)
-                    mirrorLine(*mirror[i], static_cast<int>(i));
-                else
-                    m_lineRows.at(mirror[i]).row = static_cast<int>(i);
-            }
-            endInsertRows();
-        });
+    // The mirror's vectors stay where they are while rows go in: only entries below them are
+    // added to the maps, whose elements never move.
+    const auto mirrorLineRow = [this](const Pack& line, int row, bool added) {
+        if (added)
+            mirrorLine(line, row);
+        else
+            m_lineRows.at(&line).row = row;
     };
-    publishChildren(botRow, bot.shown(), m_botRows.at(&bot).children);
+    insertRows(botRow, bot.shown(), lines, mirrorLineRow);
     // Continuations only come at the end of their pack's; a pack mirrored just now brought its own.
-    for (const Pack* line : bot.shown()) {
-        if (line->continuations.empty())
+    for (const Pack* line : continued) {
+        if (&line->owner != &bot)
             continue;
         Rows& rows = m_lineRows.at(line);
         if (rows.children.size() != line->continuations.size())
-            publishChildren(indexOf(*line), line->continuations, rows.children);
+            insertRows(indexOf(*line), line->continuations, rows.children, mirrorLineRow);
     }
 }
 

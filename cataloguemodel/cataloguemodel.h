@@ -106,10 +106,16 @@ private:
     void requestExpansion(const Bot& bot, bool expanded);
     /// Takes the catalogue's bots and their lines into an empty mirror as one reset.
     void fill();
-    /// Brings the mirror's bots to the catalogue's order and inserts those it lacks.
-    void publishBots();
-    /// The same for one bot's lines and their continuations.
-    void publishLines(const Bot& bot);
+    /// Brings the mirror's bots to the catalogue's order when they were sorted, and inserts
+    /// those it lacks.
+    void publishBots(bool sorted);
+    /// The same for one bot's lines, and the continuations of the lines in `continued`.
+    void publishLines(const Bot& bot, bool sorted, const std::unordered_set<const Pack*>& continued);
+    /// Inserts below `parent` the runs of `shown` that `mirror` lacks; `mirrorEntry(entry, row,
+    /// added)` mirrors an added entry, or moves one that was there to its row.
+    template <class Entry, class Mirror>
+    void insertRows(const QModelIndex& parent, const std::vector<Entry*>& shown,
+                    std::vector<const Entry*>& mirror, const Mirror& mirrorEntry);
     /// Mirrors a bot or a line, with every line below it, as the catalogue holds them now.
     void mirrorBot(const Bot& bot, int row);
     void mirrorLine(const Pack& line, int row);
@@ -128,13 +134,23 @@ private:
     std::vector<const Bot*> m_bots;
     std::unordered_map<const Bot*, Rows> m_botRows;
     std::unordered_map<const Pack*, Rows> m_lineRows;
+    /// The bot whose rows were looked up last; no erasure from m_botRows may leave it behind.
+    mutable const Bot* m_lastBot = nullptr;
+    mutable const Rows* m_lastBotRows = nullptr;
 
     // What waits for the next publication.
     std::unordered_set<const Bot*> m_touched;
     std::unordered_set<const Bot*> m_lookChanged;
     std::unordered_set<const Pack*> m_changedLines;
-    std::vector<std::pair<const Bot*, bool>> m_expansions;
+    /// Bots opened or closed before their rows were published.
+    std::vector<const Bot*> m_expansions;
+    /// Bots whose lines took a new order.
+    std::unordered_set<const Bot*> m_sorted;
+    /// Lines that took a continuation.
+    std::unordered_set<const Pack*> m_continued;
+    /// Bots were added or sorted; m_botsSorted for sorted.
     bool m_botsChanged = false;
+    bool m_botsSorted = false;
     bool m_inBulk = false;
     QTimer m_timer;
     QElapsedTimer m_sincePublished;

@@ -238,12 +238,19 @@ TEST_F(PublicationTest, ChangesArePublishedOnTheEventLoopAndOpeningsWaitForTheir
     EXPECT_EQ(openedWithLines, 2);
     EXPECT_TRUE(view.isExpanded(model.indexOf(bot(1))));
 
+    // Opened by its first line and closed again before the publication: it shows closed.
+    say(7, "#1 1x [1M] a.zip");
+    bot(7).setExpanded(false);
+    model.publishNow();
+    EXPECT_FALSE(view.isExpanded(model.indexOf(bot(7))));
+
     published.clear();
+    const int before = model.rowCount();
     {
         BulkChange load(catalogue);
         for (int b = 2; b < 6; ++b)
             say(b, "#1 1x [1M] a.zip");
-        EXPECT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.rowCount(), before);
     }
     EXPECT_EQ(published.count(), 1) << "the load's end publishes it";
     EXPECT_EQ(modelRows(model), catalogueRows(catalogue));

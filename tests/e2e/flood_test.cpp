@@ -64,6 +64,7 @@ protected:
 
     /// The row of that bot's pack.
     QModelIndex packRowOf(const QString& nick, int number) const {
+        window->model().publishNow();
         return test::packRow(*control<QTreeView>(*window, TreeId)->model(), number, nick);
     }
 

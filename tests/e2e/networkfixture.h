@@ -6,6 +6,7 @@
 // the user's client, then starts the window.
 
 #include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "clientlink/ircclient.h"
 #include "mainwindow/activitylog.h"
 #include "settings/settings.h"
@@ -158,11 +159,15 @@ protected:
         return true;
     }
 
-    /// The tree as it shows: one line per row, indented by depth.
-    std::string treeText() const { return test::treeText(*control<QTreeView>(*window, TreeId)->model()); }
+    /// The tree as it shows once what came is published: one line per row, indented by depth.
+    std::string treeText() const {
+        window->model().publishNow();
+        return test::treeText(*control<QTreeView>(*window, TreeId)->model());
+    }
 
-    /// The row of the bot's pack with that number.
+    /// The row of the bot's pack with that number, once what came is published.
     QModelIndex packRow(int number) const {
+        window->model().publishNow();
         return test::packRow(*control<QTreeView>(*window, TreeId)->model(), number);
     }
 
