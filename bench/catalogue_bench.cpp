@@ -6,6 +6,7 @@
 #include "catalogue/headlesshost.h"
 #include "catalogue/intake.h"
 #include "cataloguemodel/cataloguemodel.h"
+#include "cataloguemodel/searchresultsmodel.h"
 
 #include <QTreeView>
 
@@ -37,7 +38,8 @@ std::vector<std::vector<std::string>> burst() {
     return lists;
 }
 
-// What shows the catalogue while it fills: nothing, or the window's model behind a shown tree view.
+// What shows the catalogue while it fills: nothing, or the window's model behind a shown tree view
+// beside an open search whose results follow each publication.
 class Viewer {
 public:
     explicit Viewer(Catalogue& catalogue, bool withView) {
@@ -53,6 +55,13 @@ public:
                          [this](const QModelIndex& bot, bool on) { m_view->setExpanded(bot, on); });
         m_view->resize(800, 600);
         m_view->show();
+        m_results = std::make_unique<SearchResultsModel>(*m_model);
+        m_results->setQuery(QStringLiteral("show 720p"));
+        m_resultsView = std::make_unique<QTreeView>();
+        m_resultsView->setUniformRowHeights(true);
+        m_resultsView->setModel(m_results.get());
+        m_resultsView->resize(800, 600);
+        m_resultsView->show();
     }
     /// What the window does before it paints again: the model publishes what came, the view
     /// lays it out.
@@ -60,13 +69,15 @@ public:
         if (!m_view)
             return;
         m_model->publishNow();
-        // A search that shows results as they come follows the same publication here.
         m_view->doItemsLayout();
+        m_resultsView->doItemsLayout();
     }
 
 private:
     std::unique_ptr<CatalogueModel> m_model;
     std::unique_ptr<QTreeView> m_view;
+    std::unique_ptr<SearchResultsModel> m_results;
+    std::unique_ptr<QTreeView> m_resultsView;
 };
 
 // Every bot answers its whole list; the catalogue (and what shows it) is built from nothing each

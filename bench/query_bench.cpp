@@ -7,6 +7,8 @@
 #include "bench/countingallocator.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/headlesshost.h"
+#include "cataloguemodel/cataloguemodel.h"
+#include "cataloguemodel/searchresultsmodel.h"
 #include "query/offerindex.h"
 #include "query/searchquery.h"
 
@@ -126,6 +128,39 @@ void BM_TypeQueries(benchmark::State& state) {
 }
 // One pass: a second would find every query among the searches the index remembers.
 BENCHMARK(BM_TypeQueries)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes into the search view's model, which holds an index of its own: from the key
+// to the model that its view shows, filter and model update together.
+void BM_TypeIntoTheResultsModel(benchmark::State& state) {
+    Corpus& made = corpus();
+    CatalogueModel tree(made.catalogue);
+    tree.publishNow();
+    SearchResultsModel results(tree);
+    const QStringList queries = {QStringLiteral("the show 720p -sample >700M"),
+                                 QStringLiteral("cafe \"golden.dream\" <1G"),
+                                 QStringLiteral("москва bot:BOT4242|dcc"), QStringLiteral("zzqx")};
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (const QString& text : queries) {
+            for (const QString& typed : keystrokes(text, true)) {
+                const auto start = std::chrono::steady_clock::now();
+                results.setQuery(typed);
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
+                if (std::getenv("QUERY_BENCH_SLOW") != nullptr && times.back() > 4)
+                    std::fprintf(stderr, "%8.2f ms  %s  (%d)\n", times.back(), qPrintable(typed),
+                                 results.resultCount());
+            }
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["keystrokes"] = static_cast<double>(times.size());
+    state.counters["slowest_ms"] = times.back();
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+}
+BENCHMARK(BM_TypeIntoTheResultsModel)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A search that reads every entry: a word no name holds.
 void BM_FullScan(benchmark::State& state) {

@@ -11,12 +11,14 @@
 #include "cataloguemodel/cataloguemodel.h"
 #include "clientlink/eventserver.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/searchpanel.h"
 #include "tests/clientlink/peerprocess.h"
 #include "tests/support/fakeircclient.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,8 +63,10 @@ struct Setup {
     }
 };
 
-// Where the flood meets a search that shows results as they come; none yet.
-void openSearch(Setup& /*setup*/) {}
+// The flood meets a search that shows results as they come: one name in six of the corpus.
+void openSearch(Setup& setup) {
+    setup.window->search().queryBox().setText(QStringLiteral("show 720p"));
+}
 
 // Pokes a second ago, or none when the peer did not answer every one.
 std::optional<double> barePokesPerSecond(Setup& s) {

@@ -125,8 +125,9 @@ bool SearchResultsModel::less(const OfferEntry* a, const OfferEntry* b) const {
 }
 
 std::size_t SearchResultsModel::placeOf(const OfferEntry* entry) const {
-    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), entry,
-                                     [this](const Row& row, const OfferEntry* e) { return less(row.entry, e); });
+    const auto at =
+        std::lower_bound(m_rows.begin(), m_rows.end(), entry,
+                         [this](const Row& row, const OfferEntry* e) { return less(row.entry, e); });
     return static_cast<std::size_t>(at - m_rows.begin());
 }
 
@@ -147,7 +148,8 @@ void SearchResultsModel::sort(int column, Qt::SortOrder order) {
     held.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before)
         held.push_back(entryAt(index));
-    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) { return less(a.entry, b.entry); });
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [this](const Row& a, const Row& b) { return less(a.entry, b.entry); });
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
@@ -164,14 +166,10 @@ void SearchResultsModel::published(const CatalogueBatch& batch) {
         refill();
         return;
     }
-    bool moved = false;
-    bool copies = false;
-    for (const Bot* bot : batch.bots) {
-        const IndexChange change = m_index.updateBot(*bot);
-        moved = moved || !change.added.empty() || !change.changed.empty() || !change.removed.empty();
-        copies = copies || !change.copiesChanged.empty();
-        follow(change);
-    }
+    const IndexChange change = m_index.updateBots(batch.bots);
+    follow(change);
+    const bool moved = !change.added.empty() || !change.changed.empty() || !change.removed.empty();
+    const bool copies = !change.copiesChanged.empty();
     if (batch.bots.empty())
         return;
     if (m_grouped)
@@ -219,7 +217,8 @@ void SearchResultsModel::follow(const IndexChange& change) {
         }
     }
     for (const OfferEntry* entry : change.changed) {
-        const auto shown = std::find_if(m_rows.begin(), m_rows.end(), [entry](const Row& row) { return row.entry == entry; });
+        const auto shown = std::find_if(m_rows.begin(), m_rows.end(),
+                                        [entry](const Row& row) { return row.entry == entry; });
         const bool matches = m_query.matches(*entry);
         if (shown == m_rows.end()) {
             if (matches)
@@ -321,7 +320,8 @@ void SearchResultsModel::regroup() {
     for (const QModelIndex& index : before) {
         const bool isCopy = index.internalId() != kFileRow;
         const Group& group = m_groups[isCopy ? index.internalId() - 1 : std::size_t(index.row())];
-        held.push_back({group.file, isCopy ? group.copies[std::size_t(index.row())] : nullptr, index.column()});
+        held.push_back(
+            {group.file, isCopy ? group.copies[std::size_t(index.row())] : nullptr, index.column()});
     }
     m_groups = std::move(groups);
     QModelIndexList after;
@@ -338,8 +338,9 @@ void SearchResultsModel::regroup() {
         }
         const auto& copies = m_groups[file->second].copies;
         const auto at = std::find(copies.begin(), copies.end(), h.copy);
-        after.append(at == copies.end() ? QModelIndex()
-                                        : createIndex(int(at - copies.begin()), h.column, quintptr(file->second + 1)));
+        after.append(at == copies.end()
+                         ? QModelIndex()
+                         : createIndex(int(at - copies.begin()), h.column, quintptr(file->second + 1)));
     }
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged();
@@ -374,7 +375,7 @@ QModelIndex SearchResultsModel::index(int row, int column, const QModelIndex& pa
         return {};
     const Group& group = m_groups[std::size_t(parent.row())];
     return std::size_t(row) < group.copies.size() ? createIndex(row, column, quintptr(parent.row()) + 1)
-                                                   : QModelIndex();
+                                                  : QModelIndex();
 }
 
 QModelIndex SearchResultsModel::parent(const QModelIndex& child) const {
@@ -471,12 +472,15 @@ QString SearchResultsModel::botState(const Bot& bot) {
     if (!status || (!status->slots && !status->queue))
         return bot.hasAnswered() ? QStringLiteral("answered") : QStringLiteral("silent");
     QStringList parts;
+    // Short enough for its column: "1/2 slots free, 3/10 queued".
     if (status->slots)
-        parts << (status->slotsTotal ? QStringLiteral("%1 of %2 slots free").arg(*status->slots).arg(*status->slotsTotal)
-                                     : QStringLiteral("%1 slots free").arg(*status->slots));
+        parts << (status->slotsTotal
+                      ? QStringLiteral("%1/%2 slots free").arg(*status->slots).arg(*status->slotsTotal)
+                      : QStringLiteral("%1 slots free").arg(*status->slots));
     if (status->queue)
-        parts << (status->queueTotal ? QStringLiteral("queue %1 of %2").arg(*status->queue).arg(*status->queueTotal)
-                                     : QStringLiteral("queue %1").arg(*status->queue));
+        parts << (status->queueTotal
+                      ? QStringLiteral("%1/%2 queued").arg(*status->queue).arg(*status->queueTotal)
+                      : QStringLiteral("%1 queued").arg(*status->queue));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -21,7 +21,16 @@ struct CatalogueBatch;
 class SearchResultsModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { BotColumn, PackColumn, GetsColumn, SizeColumn, NameColumn, StateColumn, CopiesColumn, ColumnCount };
+    enum Column {
+        BotColumn,
+        PackColumn,
+        GetsColumn,
+        SizeColumn,
+        NameColumn,
+        StateColumn,
+        CopiesColumn,
+        ColumnCount
+    };
     /// The number a column sorts by, for Qt's views and tests alike.
     static constexpr int SortRole = Qt::UserRole + 1;
 

@@ -281,8 +281,9 @@ void MainWindow::start() {
     const int treeWidth = m_panes->width();
     constexpr int searchWidth = 560;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int room = screen != nullptr ? screen->availableGeometry().width() - (frameGeometry().width() - width())
-                                       : width() + searchWidth;
+    const int room = screen != nullptr
+                         ? screen->availableGeometry().width() - (frameGeometry().width() - width())
+                         : width() + searchWidth;
     resize(std::max(width(), std::min(width() + searchWidth, room)), height());
     const int panes = m_panes->width() - m_panes->handleWidth();
     const int search = std::max(panes - treeWidth, panes * 2 / 5);

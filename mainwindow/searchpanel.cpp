@@ -20,7 +20,8 @@
 namespace packhound {
 
 SearchPanel::SearchPanel(CatalogueModel& model, Asking& asking, QWidget* parent)
-    : QWidget(parent), m_model(model), m_asking(asking), m_results(std::make_unique<SearchResultsModel>(model)) {
+    : QWidget(parent), m_model(model), m_asking(asking),
+      m_results(std::make_unique<SearchResultsModel>(model)) {
     setObjectName(QStringLiteral("search"));
     m_query = new QLineEdit(this);
     m_query->setObjectName(QStringLiteral("searchQuery"));
@@ -53,13 +54,14 @@ SearchPanel::SearchPanel(CatalogueModel& model, Asking& asking, QWidget* parent)
     for (int column : {SearchResultsModel::PackColumn, SearchResultsModel::GetsColumn})
         m_view->header()->resizeSection(column, 48);
     m_view->header()->resizeSection(SearchResultsModel::SizeColumn, 72);
-    m_view->header()->resizeSection(SearchResultsModel::StateColumn, 150);
+    m_view->header()->resizeSection(SearchResultsModel::StateColumn, 160);
     m_view->header()->resizeSection(SearchResultsModel::CopiesColumn, 60);
     m_view->installEventFilter(this);
 
     m_grouped = new QCheckBox(QStringLiteral("Group copies by f&ile"), this);
     m_grouped->setObjectName(QStringLiteral("searchGrouped"));
-    m_grouped->setToolTip(QStringLiteral("Show each file once, with the bots that offer a copy below it, best bot first"));
+    m_grouped->setToolTip(
+        QStringLiteral("Show each file once, with the bots that offer a copy below it, best bot first"));
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("searchCounts"));
 

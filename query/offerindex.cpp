@@ -322,9 +322,34 @@ void OfferIndex::insertIntoOrder(std::vector<Indexed*> entries) {
 }
 
 IndexChange OfferIndex::updateBot(const Bot& bot) {
+    return updateBots({&bot});
+}
+
+IndexChange OfferIndex::updateBots(const std::vector<const Bot*>& bots) {
     IndexChange change;
+    std::vector<QString> touched;
+    std::vector<Indexed*> gone;
+    for (const Bot* bot : bots)
+        readBot(*bot, change, touched, gone);
+    // Each name's copies are grouped once, however many of the bots offer it.
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const QString& folded : touched)
+        regroup(folded, change);
+    for (Indexed* entry : gone)
+        m_byLine.erase(entry->line);
+    if (m_deadText > (std::size_t{1} << 20) && m_deadText > m_groupText.size() / 2)
+        compactGroupText();
+    if (!change.isEmpty())
+        invalidate();
+    return change;
+}
+
+void OfferIndex::readBot(const Bot& bot, IndexChange& change, std::vector<QString>& touched,
+                         std::vector<Indexed*>& gone) {
     std::vector<Indexed*>& list = m_byBot[&bot];
     const QString botFolded = foldForSearch(QString::fromStdString(bytesAsUtf8(bot.nick)));
+    const std::size_t addedBefore = change.added.size();
     std::vector<Indexed*> next;
     std::vector<Indexed*> moving;  // to be placed in the order anew
     std::vector<Indexed*> leaving; // to leave the order, where their present keys find them
@@ -358,7 +383,7 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
         slot->seen = true;
         next.push_back(slot.get());
     }
-    std::vector<Indexed*> gone;
+    const std::size_t goneBefore = gone.size();
     for (Indexed* entry : list) {
         if (!entry->seen) {
             gone.push_back(entry);
@@ -373,10 +398,9 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
         m_byBot.erase(&bot);
 
     eraseFromOrder(leaving);
-    std::vector<QString> touched;
-    for (Indexed* entry : gone) {
-        leaveGroup(*entry, touched);
-        releaseVariant(*entry);
+    for (std::size_t i = goneBefore; i < gone.size(); ++i) {
+        leaveGroup(*gone[i], touched);
+        releaseVariant(*gone[i]);
     }
     for (auto& [entry, read] : updates) {
         const bool sameName = entry->folded == read.folded;
@@ -393,23 +417,11 @@ IndexChange OfferIndex::updateBot(const Bot& bot) {
         if (!sameShown)
             acquireVariant(*entry);
     }
-    for (const OfferEntry* entry : change.added) {
-        joinGroup(indexed(*entry), touched);
-        acquireVariant(indexed(*entry));
+    for (std::size_t i = addedBefore; i < change.added.size(); ++i) {
+        joinGroup(indexed(*change.added[i]), touched);
+        acquireVariant(indexed(*change.added[i]));
     }
     insertIntoOrder(moving);
-
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (const QString& folded : touched)
-        regroup(folded, change);
-    for (Indexed* entry : gone)
-        m_byLine.erase(entry->line);
-    if (m_deadText > (std::size_t{1} << 20) && m_deadText > m_groupText.size() / 2)
-        compactGroupText();
-    if (!change.isEmpty())
-        invalidate();
-    return change;
 }
 
 IndexChange OfferIndex::removeBot(const Bot& bot) {

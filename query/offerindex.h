@@ -70,6 +70,9 @@ public:
 
     /// Reads the bot's offer lines again.
     IndexChange updateBot(const Bot& bot);
+    /// The same for many bots at once, as one publication brings them: a name several of them
+    /// offer has its copies grouped once.
+    IndexChange updateBots(const std::vector<const Bot*>& bots);
     /// Drops the bot's entries; call it while the bot still exists.
     IndexChange removeBot(const Bot& bot);
     void clear();
@@ -110,6 +113,10 @@ private:
     struct Memo;
 
     Indexed& indexed(const OfferEntry& entry) const;
+    /// Reads one bot's offer lines into the index, leaving the grouping of copies to the caller:
+    /// notes the names whose copies may have changed and the entries that went.
+    void readBot(const Bot& bot, IndexChange& change, std::vector<QString>& touched,
+                 std::vector<Indexed*>& gone);
     NameGroup& joinGroup(Indexed& entry, std::vector<QString>& touched);
     void leaveGroup(Indexed& entry, std::vector<QString>& touched);
     /// Regroups the copies of a folded name, and notes it in `change` when a count of an entry

@@ -33,7 +33,9 @@ protected:
     std::vector<std::string> rows(const QModelIndex& parent = {}) const {
         std::vector<std::string> out;
         for (int row = 0; row < results.rowCount(parent); ++row) {
-            const auto cell = [&](int column) { return results.index(row, column, parent).data().toString(); };
+            const auto cell = [&](int column) {
+                return results.index(row, column, parent).data().toString();
+            };
             const QString shown = cell(SearchResultsModel::BotColumn) + QLatin1Char(' ') +
                                   cell(SearchResultsModel::PackColumn) + QLatin1Char(' ') +
                                   cell(SearchResultsModel::NameColumn);
@@ -64,8 +66,9 @@ TEST_F(SearchResultsModelTest, ResultsFollowTheCatalogueAndAHeldRowStaysOnItsOff
     // A hundred publications of other bots' lists, matching ones sorting before and after it.
     for (int bot = 0; bot < 100; ++bot) {
         const std::string nick = "Bot" + std::to_string(bot) + "|dcc";
-        say(nick, {"#1 1x [1M] " + std::string(bot % 2 == 0 ? "a" : "z") + ".show." + std::to_string(bot) + ".mkv",
-                   "#2 1x [1M] other.bin"});
+        say(nick,
+            {"#1 1x [1M] " + std::string(bot % 2 == 0 ? "a" : "z") + ".show." + std::to_string(bot) + ".mkv",
+             "#2 1x [1M] other.bin"});
         publish();
     }
     EXPECT_EQ(resets.count(), 0) << "publications insert rows; they never reset";
@@ -79,7 +82,8 @@ TEST_F(SearchResultsModelTest, ResultsFollowTheCatalogueAndAHeldRowStaysOnItsOff
     // its rows along.
     say("Amy|dcc", {"#1 6x [700M] Show.S01E01.mkv"});
     publish();
-    EXPECT_EQ(results.index(held.row(), SearchResultsModel::GetsColumn).data().toString(), QStringLiteral("6"));
+    EXPECT_EQ(results.index(held.row(), SearchResultsModel::GetsColumn).data().toString(),
+              QStringLiteral("6"));
     catalogue.removeBot("Bot0|dcc");
     EXPECT_EQ(results.resultCount(), 100);
     EXPECT_EQ(results.entryAt(held)->name, QStringLiteral("Show.S01E01.mkv"));
@@ -108,11 +112,11 @@ TEST_F(SearchResultsModelTest, NumbersSortAsNumbersAndTiesGoByBotAndPack) {
     publish();
     results.setQuery(QStringLiteral("show"));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Amy|dcc #10 a.show.mkv", "Bob|dcc #3 a.show.mkv",
-                                                 "Amy|dcc #9 b.show.mkv", "Amy|dcc #11 c.show.nfo"}))
+                                                "Amy|dcc #9 b.show.mkv", "Amy|dcc #11 c.show.nfo"}))
         << "by name, then size";
     results.sort(SearchResultsModel::GetsColumn, Qt::DescendingOrder);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Bob|dcc #3 a.show.mkv", "Amy|dcc #10 a.show.mkv",
-                                                 "Amy|dcc #9 b.show.mkv", "Amy|dcc #11 c.show.nfo"}))
+                                                "Amy|dcc #9 b.show.mkv", "Amy|dcc #11 c.show.nfo"}))
         << "10 above 9";
     results.sort(SearchResultsModel::SizeColumn, Qt::AscendingOrder);
     EXPECT_EQ(rows().front(), "Amy|dcc #11 c.show.nfo");
@@ -148,9 +152,10 @@ TEST_F(SearchResultsModelTest, CopiesGroupUnderTheirFileBestBotFirst) {
     ASSERT_EQ(results.rowCount(), 2) << "two files";
     int three = results.rowCount(results.index(0, 0)) == 3 ? 0 : 1;
     const QModelIndex file = results.index(three, 0);
-    EXPECT_EQ(results.index(three, SearchResultsModel::CopiesColumn).data().toString(), QStringLiteral("3 bots"));
+    EXPECT_EQ(results.index(three, SearchResultsModel::CopiesColumn).data().toString(),
+              QStringLiteral("3 bots"));
     EXPECT_EQ(rows(file), (std::vector<std::string>{"Free|dcc #4 cafe.MKV", "Short|dcc #7 CAFÉ.mkv",
-                                                     "Full|dcc #1 Café.mkv"}))
+                                                    "Full|dcc #1 Café.mkv"}))
         << "a free slot first, then the shortest queue";
 
     // A held copy stays on its offer when another bot's copy arrives.
@@ -170,8 +175,8 @@ TEST_F(SearchResultsModelTest, BotStateTellsSlotsAndQueueOrWhetherItAnswered) {
         const char* shown;
     };
     const Case cases[] = {
-        {"** 3 packs ** 1 of 2 slots open", "1 of 2 slots free"},
-        {"** 3 packs ** 0 of 2 slots open, Queue: 4/10", "0 of 2 slots free, queue 4 of 10"},
+        {"** 3 packs ** 1 of 2 slots open", "1/2 slots free"},
+        {"** 3 packs ** 0 of 2 slots open, Queue: 4/10", "0/2 slots free, 4/10 queued"},
         {nullptr, "answered"},
     };
     int n = 0;

@@ -21,8 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -90,10 +90,11 @@ TEST_F(MainWindowTest, WithoutAClientTheFirstPollSaysWhatToDoOnce) {
         window->tick();
         ASSERT_TRUE(test::waitUntil([&] { return window->client()->isIdle(); }, 15000));
     }
-    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n"
-                                    "No IRC client answers as \"mIRC\" on the session bus. Start your IRC client "
-                                    "with its Packhound bridge, or clientsim for the demo (./run.sh in a source "
-                                    "checkout).\r\n");
+    EXPECT_EQ(window->log().text(),
+              "Packhound is ready for action!\r\n"
+              "No IRC client answers as \"mIRC\" on the session bus. Start your IRC client "
+              "with its Packhound bridge, or clientsim for the demo (./run.sh in a source "
+              "checkout).\r\n");
 }
 
 // The window opens where the user left it, in a group of the settings file apart from the
@@ -110,11 +111,13 @@ TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
     }
     const QSettings file(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(file.childGroups(), (QStringList{QStringLiteral("Preferences"), QStringLiteral("Window")}));
-    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 19) << "the window adds no preference";
+    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 19)
+        << "the window adds no preference";
 
     const auto again = startWindow();
     EXPECT_EQ(again->geometry(), left);
-    EXPECT_EQ(control(*again, "panes")->width(), control(*again, "activityLog")->width()) << "the layout followed";
+    EXPECT_EQ(control(*again, "panes")->width(), control(*again, "activityLog")->width())
+        << "the layout followed";
 }
 
 // A hand-set number stays the user's: outside the dialog's range it is kept, used and written back
@@ -124,9 +127,10 @@ TEST_F(MainWindowTest, AStoredNumberIsKeptAndBoundedOnlyWhereItWouldCauseAFault)
     store(QStringLiteral("Nag Delay"), 0);
     store(QStringLiteral("Nag Retries"), -1);
     const auto window = startWindow();
-    EXPECT_EQ(window->log().text(), "Packhound is ready for action!\r\n"
-                                    "The stored \"Nag Delay\" of 0 cannot be used as it is; 1 is used instead.\r\n"
-                                    "The stored \"Nag Retries\" of -1 cannot be used as it is; 0 is used instead.\r\n");
+    EXPECT_EQ(window->log().text(),
+              "Packhound is ready for action!\r\n"
+              "The stored \"Nag Delay\" of 0 cannot be used as it is; 1 is used instead.\r\n"
+              "The stored \"Nag Retries\" of -1 cannot be used as it is; 0 is used instead.\r\n");
     EXPECT_EQ(window->settings().timeoutMinutes, 90);
     EXPECT_EQ(window->settings().timeoutInUse(), 90);
     EXPECT_EQ(window->settings().nagDelayMinutes, 0);
@@ -134,7 +138,8 @@ TEST_F(MainWindowTest, AStoredNumberIsKeptAndBoundedOnlyWhereItWouldCauseAFault)
 
     window->settings().save();
     const QSettings file(settingsFile(), QSettings::IniFormat);
-    EXPECT_EQ(file.value(QStringLiteral("Preferences/Timeout")).toInt(), 90) << "the user's value is not lost";
+    EXPECT_EQ(file.value(QStringLiteral("Preferences/Timeout")).toInt(), 90)
+        << "the user's value is not lost";
     EXPECT_EQ(file.value(QStringLiteral("Preferences/Nag Delay")).toInt(), 0);
 }
 
@@ -148,7 +153,9 @@ TEST_F(MainWindowTest, StoredTreeStateChoosesTheExpandButton) {
     EXPECT_TRUE(control(*window, "expandAll")->isVisible());
     EXPECT_FALSE(control(*window, "collapseAll")->isVisible());
     EXPECT_EQ(window->settings().autoExpand, 0);
-    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat).value(QStringLiteral("Preferences/Auto Expand")).toInt(),
+    EXPECT_EQ(QSettings(settingsFile(), QSettings::IniFormat)
+                  .value(QStringLiteral("Preferences/Auto Expand"))
+                  .toInt(),
               0);
 }
 
@@ -215,8 +222,8 @@ TEST_P(MainWindowClose, YesSendsThePartsThenTidiesTheClient) {
     const auto window = startWindow();
 
     scripted.queueAnswer(Prompter::Answer::Yes);
-    QTest::mouseClick(control<QAbstractButton>(*window, "exit"), Qt::LeftButton,
-                      {}, control(*window, "exit")->rect().center());
+    QTest::mouseClick(control<QAbstractButton>(*window, "exit"), Qt::LeftButton, {},
+                      control(*window, "exit")->rect().center());
     ASSERT_EQ(scripted.shown.size(), 1u);
     EXPECT_EQ(scripted.shown[0].text, "Exit Packhound?");
     EXPECT_EQ(scripted.shown[0].caption, "Packhound");
@@ -239,9 +246,11 @@ TEST_P(MainWindowClose, YesSendsThePartsThenTidiesTheClient) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, MainWindowClose,
-    ::testing::Values(CloseCase{"PartAndUnload", 1, 1,
-                                {"/part #one", "/part #two", "/UNLOAD -rs PakHnd.ini", "/UNLOAD -a PakHnd.ini",
-                                 "/TITLEBAR"},
+    ::testing::Values(CloseCase{"PartAndUnload",
+                                1,
+                                1,
+                                {"/part #one", "/part #two", "/UNLOAD -rs PakHnd.ini",
+                                 "/UNLOAD -a PakHnd.ini", "/TITLEBAR"},
                                 "Requesting to part #one.\r\nRequesting to part #two.\r\n"},
                       CloseCase{"Neither", 0, 0, {"/TITLEBAR"}, ""}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -265,7 +274,8 @@ TEST_F(MainWindowTest, SettingsHoldTheCurrentValuesAfterTheWindowIsGone) {
     window.reset();
     QSettings written(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(written.value(QStringLiteral("Preferences/Nag Retries")).toInt(), 42);
-    EXPECT_EQ(written.value(QStringLiteral("Preferences/DDE Server")).toString(), QStringLiteral("OtherClient"));
+    EXPECT_EQ(written.value(QStringLiteral("Preferences/DDE Server")).toString(),
+              QStringLiteral("OtherClient"));
 }
 
 TEST_F(MainWindowTest, AboutOpensTheAboutBoxModallyOverTheWindow) {
@@ -311,8 +321,8 @@ TEST_F(MainWindowTest, AnArrivedPackIsSaidOnTheDesktop) {
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
     EXPECT_EQ(client.poke("PakHnd", "FILEDONE", "Zed|dcc", "").returned, 1);
     EXPECT_TRUE(test::waitUntil([&] { return !service.shown.isEmpty(); }, 15000));
-    EXPECT_EQ(service.shown.value(0),
-              qMakePair(QStringLiteral("A pack arrived"), QStringLiteral("The pack from Zed|dcc is complete.")));
+    EXPECT_EQ(service.shown.value(0), qMakePair(QStringLiteral("A pack arrived"),
+                                                QStringLiteral("The pack from Zed|dcc is complete.")));
     EXPECT_EQ(client.poke("PakHnd", "FILEFAIL", "Zed|dcc", "").returned, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(service.shown.size(), 1) << "a failed get is only logged";

@@ -76,8 +76,9 @@ TEST_F(SearchTest, ATypedQuerySortedBySizeGetsItsTopResultWithEnter) {
     EXPECT_EQ(counts(), QStringLiteral("3 results from 3 bots"));
     // By name, then size: Beta's 1080p first, then Alpha's file and Gamma's copy of it.
     EXPECT_EQ(cell(1, SearchResultsModel::BotColumn), QStringLiteral("Alpha|dcc"));
-    EXPECT_EQ(cell(1, SearchResultsModel::CopiesColumn), QStringLiteral("2 bots")) << "Alpha's and Gamma's copies";
-    EXPECT_EQ(cell(1, SearchResultsModel::StateColumn), QStringLiteral("0 of 1 slots free, queue 3 of 10"));
+    EXPECT_EQ(cell(1, SearchResultsModel::CopiesColumn), QStringLiteral("2 bots"))
+        << "Alpha's and Gamma's copies";
+    EXPECT_EQ(cell(1, SearchResultsModel::StateColumn), QStringLiteral("0/1 slots free, 3/10 queued"));
     EXPECT_EQ(cell(0, SearchResultsModel::CopiesColumn), QStringLiteral("1 bot"));
 
     // Two clicks on Size: ascending, then the biggest first.

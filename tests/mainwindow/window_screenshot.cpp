@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     const int waitMs = qEnvironmentVariableIntValue("SCREENSHOT_WAIT_MS");
     const QString query = qEnvironmentVariable("SCREENSHOT_QUERY");
     if (!query.isEmpty())
-        QTimer::singleShot(std::max(waitMs - 500, 0), &app, [&] { window.search().queryBox().setText(query); });
+        QTimer::singleShot(std::max(waitMs - 500, 0), &app,
+                           [&] { window.search().queryBox().setText(query); });
     QTimer::singleShot(waitMs > 0 ? waitMs : 500, &app, [&] {
         window.grab().save(QString::fromLocal8Bit(argv[1]));
         app.quit();

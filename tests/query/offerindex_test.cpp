@@ -219,4 +219,32 @@ TEST_F(OfferIndexTest, UpdatesKeepEntriesThatStayAndReportWhatMoved) {
     EXPECT_TRUE(index.search(SearchQuery::parse(QStringLiteral("movie"))).empty());
 }
 
+// A publication brings many bots at once: reading them together must leave the index as reading
+// them one by one does, each entry added once, the copies counted over all of them.
+TEST_F(OfferIndexTest, ManyBotsAtOnceReadAsOneByOne) {
+    Bot& a = bot("a|dcc", {"#1 5x [1.2G] Movie.avi", "#2 1x [10M] notes.txt"});
+    Bot& b = bot("b|dcc", {"#1 3x [1.2G] movie.AVI"});
+    Bot& c = bot("c|dcc", {"#4 1x [1.2G] MOVIE.avi", "#5 1x [1M] notes.txt"});
+    const IndexChange change = index.updateBots({&a, &b, &c});
+    EXPECT_EQ(change.added.size(), 5u);
+    EXPECT_TRUE(change.changed.empty() && change.removed.empty());
+    EXPECT_EQ(index.size(), 5u);
+    EXPECT_EQ(index.copyCount(entry(a, 1)), 3);
+    EXPECT_EQ(index.copyCount(entry(c, 5)), 1) << "other sizes are other files";
+
+    OfferIndex oneByOne;
+    for (const Bot* each : {&a, &b, &c})
+        oneByOne.updateBot(*each);
+    const auto everything = SearchQuery::parse(QString());
+    EXPECT_EQ(names(index.search(everything)), names(oneByOne.search(everything)));
+
+    // b's copy goes and c's changes in one reading: both show in what it reports.
+    b.intake("#1 3x [700M] movie.AVI");
+    c.intake("#4 2x [1.2G] MOVIE.avi");
+    const IndexChange next = index.updateBots({&b, &c});
+    EXPECT_EQ(next.changed.size(), 2u);
+    EXPECT_EQ(next.copiesChanged, std::vector<QString>{QStringLiteral("movie.avi")});
+    EXPECT_EQ(index.copyCount(entry(a, 1)), 2);
+}
+
 } // namespace
