@@ -44,32 +44,32 @@ public:
     explicit Observer(CatalogueModel& model) : m_model(model) {}
 
     void botAdded(const Bot& bot) override {
-        m_model.m_botsChanged = true;
+        m_model.m_pending.botsChanged = true;
         m_model.touch(bot);
     }
     void botAboutToBeRemoved(const Bot& bot) override { m_model.removeBot(bot); }
     void aboutToClear() override { m_model.clearAll(); }
     void lineAdded(const Pack& line) override {
         if (line.continues != nullptr)
-            m_model.m_continued.insert(line.continues);
+            m_model.m_pending.continued.insert(line.continues);
         m_model.touch(line.owner);
     }
     void lineChanged(const Pack& line) override {
-        m_model.m_changedLines.insert(&line);
+        m_model.m_pending.changedLines.insert(&line);
         m_model.touch(line.owner);
     }
     void botChanged(const Bot& bot) override {
-        m_model.m_lookChanged.insert(&bot);
+        m_model.m_pending.lookChanged.insert(&bot);
         m_model.touch(bot);
     }
     void statusChanged(const Bot& bot) override { m_model.touch(bot); }
     void linesSorted(const Bot& bot) override {
-        m_model.m_sorted.insert(&bot);
+        m_model.m_pending.sorted.insert(&bot);
         m_model.touch(bot);
     }
     void botsSorted() override {
-        m_model.m_botsChanged = true;
-        m_model.m_botsSorted = true;
+        m_model.m_pending.botsChanged = true;
+        m_model.m_pending.botsSorted = true;
         m_model.changed();
     }
     void expansionSet(const Bot& bot, bool expanded) override { m_model.requestExpansion(bot, expanded); }
@@ -93,7 +93,7 @@ CatalogueModel::CatalogueModel(Catalogue& catalogue, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &CatalogueModel::publishNow);
     // What the catalogue holds already is the first publication's.
     if (!m_catalogue.shown().empty()) {
-        m_botsChanged = true;
+        m_pending.botsChanged = true;
         changed();
     }
     m_catalogue.setObserver(m_observer.get());
@@ -252,7 +252,7 @@ Pack* CatalogueModel::packAt(const QModelIndex& index) const {
 }
 
 bool CatalogueModel::hasPending() const {
-    return m_botsChanged || !m_touched.empty() || !m_expansions.empty();
+    return m_pending.botsChanged || !m_pending.touched.empty() || !m_pending.expansions.empty();
 }
 
 void CatalogueModel::changed() {
@@ -264,31 +264,32 @@ void CatalogueModel::changed() {
 }
 
 void CatalogueModel::touch(const Bot& bot) {
-    m_touched.insert(&bot);
+    m_pending.touched.insert(&bot);
     changed();
 }
 
 void CatalogueModel::requestExpansion(const Bot& bot, bool expanded) {
     // A bot whose rows the views already know opens now, as the program asked; any other opens
     // once its rows are published, or a view would open a row it has not got.
-    if (m_touched.count(&bot) == 0 && m_botRows.count(&bot) != 0) {
+    if (m_pending.touched.count(&bot) == 0 && m_botRows.count(&bot) != 0) {
         Q_EMIT expansionRequested(indexOf(bot), expanded);
         return;
     }
-    if (std::find(m_expansions.begin(), m_expansions.end(), &bot) == m_expansions.end())
-        m_expansions.push_back(&bot);
+    if (std::find(m_pending.expansions.begin(), m_pending.expansions.end(), &bot) ==
+        m_pending.expansions.end())
+        m_pending.expansions.push_back(&bot);
     changed();
 }
 
 void CatalogueModel::removeBot(const Bot& bot) {
     Q_EMIT botAboutToBeRemoved(bot);
-    m_touched.erase(&bot);
-    m_lookChanged.erase(&bot);
-    std::erase(m_expansions, &bot);
-    m_sorted.erase(&bot);
+    m_pending.touched.erase(&bot);
+    m_pending.lookChanged.erase(&bot);
+    std::erase(m_pending.expansions, &bot);
+    m_pending.sorted.erase(&bot);
     for (const auto& line : bot.packs()) {
-        m_changedLines.erase(line.get());
-        m_continued.erase(line.get());
+        m_pending.changedLines.erase(line.get());
+        m_pending.continued.erase(line.get());
     }
     const auto it = m_botRows.find(&bot);
     if (it == m_botRows.end())
@@ -316,14 +317,7 @@ void CatalogueModel::forgetLine(const Pack* line) {
 
 void CatalogueModel::clearAll() {
     Q_EMIT aboutToClear();
-    m_touched.clear();
-    m_lookChanged.clear();
-    m_changedLines.clear();
-    m_expansions.clear();
-    m_sorted.clear();
-    m_continued.clear();
-    m_botsChanged = false;
-    m_botsSorted = false;
+    m_pending = {};
     m_timer.stop();
     if (m_bots.empty())
         return;
@@ -343,20 +337,7 @@ void CatalogueModel::publishNow() {
     m_sincePublished.start();
     // Taken out first: what the views do on these signals may change the catalogue again, and
     // that is the next publication's.
-    const auto touched = std::move(m_touched);
-    const auto lookChanged = std::move(m_lookChanged);
-    const auto changedLines = std::move(m_changedLines);
-    const auto expansions = std::move(m_expansions);
-    const auto sorted = std::move(m_sorted);
-    const auto continued = std::move(m_continued);
-    const bool botsChanged = std::exchange(m_botsChanged, false);
-    const bool botsSorted = std::exchange(m_botsSorted, false);
-    m_touched.clear();
-    m_lookChanged.clear();
-    m_changedLines.clear();
-    m_expansions.clear();
-    m_sorted.clear();
-    m_continued.clear();
+    const Pending pending = std::exchange(m_pending, {});
 
     CatalogueBatch batch;
     if (m_bots.empty()) {
@@ -366,29 +347,29 @@ void CatalogueModel::publishNow() {
         batch.firstFill = true;
         batch.bots.assign(m_bots.begin(), m_bots.end());
     } else {
-        if (botsChanged)
-            publishBots(botsSorted);
-        for (const Bot* bot : touched) {
+        if (pending.botsChanged)
+            publishBots(pending.botsSorted);
+        for (const Bot* bot : pending.touched) {
             if (m_botRows.count(bot) != 0)
                 batch.bots.push_back(bot);
         }
         std::sort(batch.bots.begin(), batch.bots.end(),
                   [this](const Bot* a, const Bot* b) { return m_botRows.at(a).row < m_botRows.at(b).row; });
         for (const Bot* bot : batch.bots)
-            publishLines(*bot, sorted.count(bot) != 0, continued);
-        for (const Bot* bot : lookChanged) {
+            publishLines(*bot, pending.sorted.count(bot) != 0, pending.continued);
+        for (const Bot* bot : pending.lookChanged) {
             const QModelIndex row = indexOf(*bot);
             if (row.isValid())
                 Q_EMIT dataChanged(row, row);
         }
-        for (const Pack* line : changedLines) {
+        for (const Pack* line : pending.changedLines) {
             const QModelIndex row = indexOf(*line);
             if (row.isValid())
                 Q_EMIT dataChanged(row, row, {Qt::DisplayRole});
         }
     }
     // As the bot is now: the program may have opened and closed it again meanwhile.
-    for (const Bot* bot : expansions) {
+    for (const Bot* bot : pending.expansions) {
         const QModelIndex row = indexOf(*bot);
         if (row.isValid())
             Q_EMIT expansionRequested(row, bot->isExpanded());

@@ -139,18 +139,21 @@ private:
     mutable const Rows* m_lastBotRows = nullptr;
 
     // What waits for the next publication.
-    std::unordered_set<const Bot*> m_touched;
-    std::unordered_set<const Bot*> m_lookChanged;
-    std::unordered_set<const Pack*> m_changedLines;
-    /// Bots opened or closed before their rows were published.
-    std::vector<const Bot*> m_expansions;
-    /// Bots whose lines took a new order.
-    std::unordered_set<const Bot*> m_sorted;
-    /// Lines that took a continuation.
-    std::unordered_set<const Pack*> m_continued;
-    /// Bots were added or sorted; m_botsSorted for sorted.
-    bool m_botsChanged = false;
-    bool m_botsSorted = false;
+    struct Pending {
+        std::unordered_set<const Bot*> touched;
+        std::unordered_set<const Bot*> lookChanged;
+        std::unordered_set<const Pack*> changedLines;
+        /// Bots opened or closed before their rows were published.
+        std::vector<const Bot*> expansions;
+        /// Bots whose lines took a new order.
+        std::unordered_set<const Bot*> sorted;
+        /// Lines that took a continuation.
+        std::unordered_set<const Pack*> continued;
+        /// Bots were added or sorted; botsSorted for sorted.
+        bool botsChanged = false;
+        bool botsSorted = false;
+    };
+    Pending m_pending;
     bool m_inBulk = false;
     QTimer m_timer;
     QElapsedTimer m_sincePublished;
