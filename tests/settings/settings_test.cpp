@@ -65,11 +65,15 @@ protected:
     // takes a file of its own: the store caches files and tells a rewrite only by size and time, so
     // two same-sized contents written within one tick of the clock would read as one.
     QVariantList loadFrom(const QByteArray& lines) {
-        const QString fileName = dir.filePath(u"case-%1.conf"_s.arg(++m_cases));
-        writeFile(fileName, "[Preferences]\n" + lines);
-        Settings s(fileName);
+        Settings s(caseFile(lines));
         s.load();
         return fields(s);
+    }
+    /// A file of its own holding the lines in the group "Preferences".
+    QString caseFile(const QByteArray& lines) {
+        const QString fileName = dir.filePath(u"case-%1.conf"_s.arg(++m_cases));
+        writeFile(fileName, "[Preferences]\n" + lines);
+        return fileName;
     }
 
 private:
@@ -282,8 +286,7 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.toStdString());
-        writeConf("[Preferences]\n" + c.lines);
-        Settings s(path());
+        Settings s(caseFile(c.lines));
         EXPECT_EQ(s.load(), c.bounded);
         QVariantList expected = kDefaults;
         for (const auto& [index, value] : c.changed)
