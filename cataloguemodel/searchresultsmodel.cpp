@@ -216,13 +216,14 @@ void SearchResultsModel::follow(const IndexChange& change) {
             }
         }
     }
+    std::vector<const OfferEntry*> arriving;
     for (const OfferEntry* entry : change.changed) {
         const auto shown = std::find_if(m_rows.begin(), m_rows.end(),
                                         [entry](const Row& row) { return row.entry == entry; });
         const bool matches = m_query.matches(*entry);
         if (shown == m_rows.end()) {
             if (matches)
-                insertSorted(entry);
+                arriving.push_back(entry);
         } else if (!matches) {
             removeRow(static_cast<std::size_t>(shown - m_rows.begin()));
         } else {
@@ -233,8 +234,9 @@ void SearchResultsModel::follow(const IndexChange& change) {
     }
     for (const OfferEntry* entry : change.added) {
         if (m_query.matches(*entry))
-            insertSorted(entry);
+            arriving.push_back(entry);
     }
+    insertSorted(std::move(arriving));
 }
 
 void SearchResultsModel::moveToPlace(std::size_t at) {
@@ -267,14 +269,28 @@ void SearchResultsModel::removeRow(std::size_t at) {
         endRemoveRows();
 }
 
-void SearchResultsModel::insertSorted(const OfferEntry* entry) {
-    const std::size_t at = placeOf(entry);
+void SearchResultsModel::insertSorted(std::vector<const OfferEntry*> entries) {
+    // New offers that sort between the same two rows go in as one run: a list that comes whole
+    // is one insertion, not one per line.
+    std::sort(entries.begin(), entries.end(),
+              [this](const OfferEntry* a, const OfferEntry* b) { return less(a, b); });
     const bool flat = !m_grouped;
-    if (flat)
-        beginInsertRows({}, int(at), int(at));
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), Row{entry, entry->line});
-    if (flat)
-        endInsertRows();
+    for (std::size_t first = 0; first < entries.size();) {
+        const std::size_t at = placeOf(entries[first]);
+        std::size_t end = first + 1;
+        while (end < entries.size() && (at == m_rows.size() || less(entries[end], m_rows[at].entry)))
+            ++end;
+        if (flat)
+            beginInsertRows({}, int(at), int(at + end - first - 1));
+        std::vector<Row> run;
+        run.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i)
+            run.push_back({entries[i], entries[i]->line});
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+        if (flat)
+            endInsertRows();
+        first = end;
+    }
 }
 
 void SearchResultsModel::announceLiveColumns() {

@@ -91,7 +91,8 @@ private:
     void removeRow(std::size_t at);
     /// Moves a row whose offer changed to where it now sorts.
     void moveToPlace(std::size_t at);
-    void insertSorted(const OfferEntry* entry);
+    /// Puts the offers where the order wants them.
+    void insertSorted(std::vector<const OfferEntry*> entries);
     /// Fills the rows afresh from the index; one reset, as for a new query.
     void refill();
     /// Builds the files of the grouped view from the rows, keeping the views' places.

@@ -102,12 +102,16 @@ bool overlaps(const ByteRange& a, const ByteRange& b) {
     return a == b || (a.low < b.high && b.low < a.high);
 }
 
-OfferEntry readEntry(const Bot& bot, const Pack& line, const OfferFields& fields, const QString& botFolded) {
+// `before` is what the line was read into last time, if anything: a list heard again mostly
+// repeats its names, and folding is the dear part of reading one.
+OfferEntry readEntry(const Bot& bot, const Pack& line, const OfferFields& fields, const QString& botFolded,
+                     const OfferEntry* before) {
     OfferEntry entry;
     entry.bot = &bot;
     entry.line = &line;
     entry.name = QString::fromStdString(fields.name);
-    entry.folded = foldForSearch(entry.name);
+    entry.folded =
+        before != nullptr && before->name == entry.name ? before->folded : foldForSearch(entry.name);
     entry.botFolded = botFolded;
     entry.pack = fields.pack;
     entry.gets = fields.gets;
@@ -358,8 +362,8 @@ void OfferIndex::readBot(const Bot& bot, IndexChange& change, std::vector<QStrin
         const OfferFields* fields = line->offer();
         if (fields == nullptr)
             continue;
-        OfferEntry read = readEntry(bot, *line, *fields, botFolded);
         auto& slot = m_byLine[line.get()];
+        OfferEntry read = readEntry(bot, *line, *fields, botFolded, slot.get());
         if (!slot) {
             slot = std::make_unique<Indexed>();
             static_cast<OfferEntry&>(*slot) = std::move(read);
@@ -478,7 +482,7 @@ void OfferIndex::rebuild(const Catalogue& catalogue) {
         for (const auto& line : bot->packs()) {
             if (const OfferFields* fields = line->offer()) {
                 auto entry = std::make_unique<Indexed>();
-                static_cast<OfferEntry&>(*entry) = readEntry(*bot, *line, *fields, botFolded);
+                static_cast<OfferEntry&>(*entry) = readEntry(*bot, *line, *fields, botFolded, nullptr);
                 joinGroup(*entry, touched);
                 touched.clear();
                 acquireVariant(*entry);
