@@ -89,7 +89,32 @@ SearchPanel::SearchPanel(CatalogueModel& model, Asking& asking, QWidget* parent)
             getChosen();
     });
     connect(m_view, &QWidget::customContextMenuRequested, this, &SearchPanel::showMenu);
+    keepTopRow();
     showCounts();
+}
+
+void SearchPanel::keepTopRow() {
+    // Rows that come or go above what the user looks at would shift it; the row at the top stays
+    // at the top instead.
+    const auto remember = [this] {
+        if (!m_top.isValid())
+            m_top = m_view->indexAt(QPoint(0, 0));
+    };
+    const auto restore = [this] {
+        const QPersistentModelIndex top = std::exchange(m_top, QPersistentModelIndex());
+        if (top.isValid() && m_view->indexAt(QPoint(0, 0)) != top)
+            m_view->scrollTo(top, QAbstractItemView::PositionAtTop);
+    };
+    connect(m_results.get(), &QAbstractItemModel::rowsAboutToBeInserted, this, remember);
+    connect(m_results.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, remember);
+    connect(m_results.get(), &QAbstractItemModel::rowsAboutToBeMoved, this, remember);
+    connect(m_results.get(), &QAbstractItemModel::layoutAboutToBeChanged, this, remember);
+    connect(m_results.get(), &QAbstractItemModel::rowsInserted, this, restore);
+    connect(m_results.get(), &QAbstractItemModel::rowsRemoved, this, restore);
+    connect(m_results.get(), &QAbstractItemModel::rowsMoved, this, restore);
+    connect(m_results.get(), &QAbstractItemModel::layoutChanged, this, restore);
+    connect(m_results.get(), &QAbstractItemModel::modelReset, this,
+            [this] { m_top = QPersistentModelIndex(); });
 }
 
 SearchPanel::~SearchPanel() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +52,7 @@ private:
     const OfferEntry* chosen() const;
     void showCounts();
     void showMenu(const QPoint& at);
+    void keepTopRow();
 
     CatalogueModel& m_model;
     Asking& m_asking;
@@ -60,6 +62,8 @@ private:
     QTreeView* m_view = nullptr;
     QCheckBox* m_grouped = nullptr;
     QLabel* m_counts = nullptr;
+    /// The row at the top of the results while rows change around it.
+    QPersistentModelIndex m_top;
 };
 
 } // namespace packhound

@@ -133,3 +133,32 @@ TEST_F(SearchTest, ABadExpressionSaysWhyAndShowsNothingAndTheMenuActsOnTheResult
 }
 
 } // namespace
+
+namespace {
+
+// Lists that arrive while the user looks at the middle of the results insert rows above it: the
+// row at the top and the selected one stay where they are.
+TEST_F(SearchTest, TheRowAtTheTopAndTheSelectionStayWhileListsArrive) {
+    for (int bot = 0; bot < 60; ++bot)
+        say("M" + std::to_string(bot) + "|dcc", {"#1 1x [1M] m.show." + std::to_string(bot) + ".mkv"});
+    window->model().publishNow();
+    query->setText(QStringLiteral("show"));
+    ASSERT_GT(results->model()->rowCount(), 60);
+    const QModelIndex middle = results->model()->index(30, 0);
+    results->scrollTo(middle, QAbstractItemView::PositionAtTop);
+    results->setCurrentIndex(results->model()->index(32, 0));
+    const QPersistentModelIndex top = results->indexAt(QPoint(0, 0));
+    const QPersistentModelIndex chosen = results->currentIndex();
+    ASSERT_EQ(top.row(), 30);
+
+    for (int bot = 0; bot < 20; ++bot) {
+        say("A" + std::to_string(bot) + "|dcc", {"#1 1x [1M] a.show." + std::to_string(bot) + ".mkv"});
+        window->model().publishNow();
+    }
+    EXPECT_EQ(top.row(), 50) << "twenty rows came above it";
+    EXPECT_EQ(results->indexAt(QPoint(0, 0)), QModelIndex(top));
+    EXPECT_EQ(results->currentIndex(), QModelIndex(chosen));
+    EXPECT_TRUE(results->selectionModel()->isRowSelected(chosen.row(), QModelIndex()));
+}
+
+} // namespace
