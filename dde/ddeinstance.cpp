@@ -99,9 +99,12 @@ bool DdeInstance::open(std::uint32_t id) {
     m_server = new DdeServerObject(*this, m_connection, m_generation,
                                    m_options.testFlag(Option::RefuseSelfConversations));
     new DdeServerAdaptor(m_server);
+    // Registered while the object is still ours: registering readies its adaptors, and the
+    // adaptor has queued the same work to the object's thread, so once moved the two would run at
+    // once on two threads.
+    m_connection.registerObject(dde::kObjectPath, m_server, QDBusConnection::ExportAdaptors);
     // The bus interface object is a child of the connection, so its thread is the connection's.
     m_server->moveToThread(m_connection.interface()->thread());
-    m_connection.registerObject(dde::kObjectPath, m_server, QDBusConnection::ExportAdaptors);
     return true;
 }
 
