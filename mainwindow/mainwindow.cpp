@@ -225,7 +225,8 @@ void MainWindow::start() {
                                       QStringLiteral("The pack from %1 is complete.")
                                           .arg(QString::fromLatin1(nick.data(), qsizetype(nick.size()))));
                     },
-                    [this](const ClientProblem& problem) { showClientProblem(*m_prompter, problem); }},
+                    [this](const ClientProblem& problem) { showClientProblem(*m_prompter, problem); },
+                    {}},
         m_options.clock, m_options.timeouts, m_options.makeClient);
     m_model = std::make_unique<CatalogueModel>(m_session->catalogue());
     m_treeView->setModel(m_model.get());

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace packhound {
 
 Session::Session() : m_eventServer(std::make_unique<EventServer>(&m_sink)) {}
@@ -20,6 +22,9 @@ Session::~Session() {
     m_started = false;
     m_sink.setAccepting(false);
     m_cycle.reset();
+    if (m_requests)
+        m_events.unsubscribe(*m_requests);
+    m_requests.reset();
     m_asking.reset();
     if (m_catalogue)
         m_events.unsubscribe(*m_catalogue);
@@ -50,6 +55,13 @@ void Session::start(const Settings& settings, CatalogueHost& host, SessionView v
     m_events.subscribe(m_arrivals);
 
     m_asking = std::make_unique<Asking>(*m_client, settings, *m_catalogue, view.asked);
+    RequestEngineView requestView;
+    requestView.changed = view.requestChanged;
+    requestView.log = [this](std::string_view text) { appendLog(text); };
+    m_requests = std::make_unique<RequestEngine>(
+        *m_client, [this] { return m_catalogue->now(); }, requestRules(), RequestLookup(),
+        std::move(requestView));
+    m_events.subscribe(*m_requests);
     m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, *m_asking,
                                            static_cast<SweepCycleView>(view));
     m_started = true;
@@ -61,8 +73,23 @@ bool Session::isServiceTaken() const {
 }
 
 void Session::tick() {
-    if (m_started)
-        m_cycle->tick();
+    if (!m_started)
+        return;
+    m_cycle->tick();
+    m_requests->setRules(requestRules());
+    m_requests->tick();
+}
+
+RequestRules Session::requestRules() const {
+    RequestRules rules;
+    if (m_requests)
+        rules = m_requests->rules();
+    // A bot that has not answered within the time the cycle listens to it will not answer; a
+    // time-out of nothing would end every request before any bot could answer.
+    rules.replyTimeout = std::max<std::int64_t>(m_settings->timeoutInUse(), 1) * 60;
+    rules.retryDelay = static_cast<std::int64_t>(m_settings->nagDelayInUse()) * 60;
+    rules.getCommand = toAnsi(m_settings->getCommand);
+    return rules;
 }
 
 void Session::joinChannel(std::string_view channel) {

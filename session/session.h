@@ -4,6 +4,7 @@
 #include "catalogue/clock.h"
 #include "clientlink/dispatchingsink.h"
 #include "clientlink/ircclient.h"
+#include "session/requestengine.h"
 #include "session/sweepcycle.h"
 
 #include <functional>
@@ -27,6 +28,8 @@ struct SessionView : SweepCycleView {
     std::function<void(std::string_view nick)> packArrived;
     /// The client has something to say that the log alone would not bring home.
     std::function<void(const ClientProblem&)> clientProblem;
+    /// A request was made or moved on.
+    std::function<void(const Request&)> requestChanged;
 };
 
 /// Packhound without its window: it wires the service the client's events come to, the adapter to
@@ -37,7 +40,8 @@ struct SessionView : SweepCycleView {
 class Session final {
 public:
     /// Makes the adapter to the IRC client; the program's is the one over DDE.
-    using ClientFactory = std::function<std::unique_ptr<IrcClient>(const Settings&, IrcClient::Log, ClientTimeouts)>;
+    using ClientFactory =
+        std::function<std::unique_ptr<IrcClient>(const Settings&, IrcClient::Log, ClientTimeouts)>;
 
     /// Publishes the service; pokes are answered "busy" until start().
     Session();
@@ -68,6 +72,9 @@ public:
     IrcClient& client() const { return *m_client; }
     SweepCycle& cycle() const { return *m_cycle; }
     Asking& asking() const { return *m_asking; }
+    RequestEngine& requests() const { return *m_requests; }
+    /// The rules the request engine keeps to, from the settings as they are now.
+    RequestRules requestRules() const;
 
 private:
     /// Tells the view of each pack that arrives.
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<IrcClient> m_client;
     std::unique_ptr<Catalogue> m_catalogue;
     std::unique_ptr<Asking> m_asking;
+    std::unique_ptr<RequestEngine> m_requests;
     std::unique_ptr<SweepCycle> m_cycle;
     bool m_started = false;
 

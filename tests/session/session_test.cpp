@@ -39,7 +39,8 @@ TEST_P(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
 
     const char line[] = "#1 5x [1.1M] a.zip";
     // The client's events through the dispatcher the service hands its pokes to.
-    const auto poke = [this](std::string_view topic, std::string_view item, const char* data, std::size_t length) {
+    const auto poke = [this](std::string_view topic, std::string_view item, const char* data,
+                             std::size_t length) {
         return session.events().dispatch(makeClientEvent(topic, item, data, length));
     };
     EXPECT_EQ(poke("IRCTEXT", "A|dcc", line, sizeof line), 1);
@@ -54,6 +55,33 @@ TEST_P(SessionTest, ATickedSessionJoinsSweepsAsksAndTakesTheClientsEvents) {
     client->connected = false;
     tick();
     EXPECT_EQ(status.back(), std::make_pair(true, false));
+}
+
+// A request goes out with the user's "Get Command" on a tick, and the bot's answers and the
+// client's report of the file reach it through the same events as the catalogue's.
+TEST_P(SessionTest, ARequestGoesOutOnATickAndFollowsTheClientsEvents) {
+    settings.getCommand = QStringLiteral("/msg %bot% XDCC GET %pack%");
+    start();
+    tick();
+    client->commands.clear();
+
+    const std::int64_t id = session.requests().get("A|dcc", 4, "a.zip", std::nullopt);
+    tick();
+    EXPECT_EQ(client->commands, std::vector<std::string>{"/msg A|dcc XDCC GET 4"});
+    const auto poke = [this](std::string_view topic, const std::string& data) {
+        return session.events().dispatch(makeClientEvent(topic, "A|dcc", data.c_str(), data.size() + 1));
+    };
+    poke("IRCTEXT", "** All Slots Full, Added you to the main queue for pack 4 (\"a.zip\") in position 2. To "
+                    "Remove yourself at a later time type \"/MSG A|dcc XDCC REMOVE 4\".");
+    ASSERT_NE(session.requests().find(id), nullptr);
+    EXPECT_EQ(session.requests().find(id)->state, RequestState::Queued);
+    EXPECT_EQ(session.requests().find(id)->position, 2u);
+    poke("FILEDONE", "");
+    EXPECT_EQ(session.requests().find(id)->state, RequestState::Done);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().state, RequestState::Done);
+    EXPECT_NE(std::find(host.log().begin(), host.log().end(), "\"a.zip\" arrived from A|dcc.\r\n"),
+              host.log().end());
 }
 
 // Closing leaves the channels of the join list only when "Part On Quit" asks for it.

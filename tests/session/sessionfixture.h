@@ -41,14 +41,16 @@ protected:
                           [this](bool present, bool connected) { status.emplace_back(present, connected); }},
                          [this] { ++asked; },
                          [this](std::string_view nick) { arrived.emplace_back(nick); },
-                         [this](const ClientProblem& problem) { problems.push_back(problem); }};
-        session.start(settings, host, std::move(view), [this] { return clock; }, ClientTimeouts(),
-                      [this](const Settings&, IrcClient::Log, ClientTimeouts) {
-                          auto fake = std::make_unique<FakeIrcClient>(answersLater());
-                          client = fake.get();
-                          client->channels = {{"#bots", {"Op", "B|dcc", "A|dcc", "someone"}}};
-                          return fake;
-                      });
+                         [this](const ClientProblem& problem) { problems.push_back(problem); },
+                         [this](const Request& request) { requests.push_back(request); }};
+        session.start(
+            settings, host, std::move(view), [this] { return clock; }, ClientTimeouts(),
+            [this](const Settings&, IrcClient::Log, ClientTimeouts) {
+                auto fake = std::make_unique<FakeIrcClient>(answersLater());
+                client = fake.get();
+                client->channels = {{"#bots", {"Op", "B|dcc", "A|dcc", "someone"}}};
+                return fake;
+            });
     }
     /// Ticks count times, two seconds apart; each tick ends once the client has answered it.
     void tick(int count = 1) {
@@ -83,6 +85,7 @@ protected:
     int asked = 0;
     std::vector<std::string> arrived;
     std::vector<ClientProblem> problems;
+    std::vector<Request> requests;
 };
 
 /// Names the two ways the fake answers in the test's name.
