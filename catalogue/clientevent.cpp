@@ -55,6 +55,7 @@ int ClientEventDispatcher::dispatch(const ClientEvent& event) {
         tell([&](ClientEventHandler& h) { h.onPackArrived(event.nick); });
     } else if (name == "FILEFAIL") {
         log("Pack get from " + event.nick + " failed!\r\n");
+        tell([&](ClientEventHandler& h) { h.onPackFailed(event.nick); });
     }
     return 1;
 }

@@ -26,6 +26,8 @@ public:
     virtual void onUserQuit(std::string_view /*nick*/) {}
     /// A get from the nick completed, after its line went to the log.
     virtual void onPackArrived(std::string_view /*nick*/) {}
+    /// A get from the nick failed, after its line went to the log.
+    virtual void onPackFailed(std::string_view /*nick*/) {}
 };
 
 } // namespace packhound

@@ -424,6 +424,14 @@ void RequestEngine::onPackArrived(std::string_view nick) {
         enter(*request, RequestState::Done);
 }
 
+void RequestEngine::onPackFailed(std::string_view nick) {
+    // Only a transfer under way can break off; the client's word on any other get is not ours.
+    Request* request = findOpen(nick);
+    if (request != nullptr &&
+        (request->state == RequestState::Sending || request->state == RequestState::Receiving))
+        moveOn(*request, "the transfer broke off");
+}
+
 void RequestEngine::told(const Request& request) {
     if (m_view.changed)
         m_view.changed(request);

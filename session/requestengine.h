@@ -104,6 +104,7 @@ public:
 
     void onBotLine(std::string_view nick, std::string_view text, const BotLine& line) override;
     void onPackArrived(std::string_view nick) override;
+    void onPackFailed(std::string_view nick) override;
 
 private:
     IrcClient& m_client;

@@ -118,6 +118,12 @@ TEST_F(RequestEngineTest, EachAnswerOfTheBotMovesTheRequestAsItSays) {
          "Sorry, I have exceeded my transfer limit for today.  Try again tomorrow. (a wait of 24 hours)"},
         {"no such pack", {kNoSuchPack}, RequestState::Failed, 0, "no such pack"},
         {"closed", {kSending, kClosed}, RequestState::Failed, 0, "DCC Timeout (180 Sec Timeout)"},
+        {"the client's get failed",
+         {kSending, "FILEFAIL"},
+         RequestState::Failed,
+         0,
+         "the transfer broke off"},
+        {"a get failed before any sending", {kQueued, "FILEFAIL"}, RequestState::Queued, 0, ""},
         {"chatter changes nothing",
          {"Hello there!", "** 24 packs **  2 of 3 slots open"},
          RequestState::Asked,
@@ -129,8 +135,12 @@ TEST_F(RequestEngineTest, EachAnswerOfTheBotMovesTheRequestAsItSays) {
         std::vector<RequestCopy> none;
         copies.swap(none);
         const std::int64_t id = asked();
-        for (const std::string& line : c.lines)
-            say("Bot", line);
+        for (const std::string& line : c.lines) {
+            if (line == "FILEFAIL")
+                engine().onPackFailed("Bot");
+            else
+                say("Bot", line);
+        }
         EXPECT_EQ(request(id).state, c.state);
         EXPECT_EQ(request(id).notBefore, c.notBefore == 0 ? 0 : now + c.notBefore);
         EXPECT_EQ(request(id).reason, c.reason);
