@@ -13,6 +13,7 @@
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
 #include "mainwindow/searchpanel.h"
+#include "mainwindow/transferspanel.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
 #include "session/cataloguestore.h"
@@ -107,6 +108,8 @@ MainWindow::~MainWindow() {
     // The search follows the model; it goes first.
     delete m_search;
     m_search = nullptr;
+    delete m_transfers;
+    m_transfers = nullptr;
     m_presenter.reset();
     if (m_treeView != nullptr)
         m_treeView->setModel(nullptr);
@@ -226,7 +229,10 @@ void MainWindow::start() {
                                           .arg(QString::fromLatin1(nick.data(), qsizetype(nick.size()))));
                     },
                     [this](const ClientProblem& problem) { showClientProblem(*m_prompter, problem); },
-                    {}},
+                    [this](const Request& request) {
+                        if (m_transfers != nullptr)
+                            m_transfers->update(request);
+                    }},
         m_options.clock, m_options.timeouts, m_options.makeClient);
     m_model = std::make_unique<CatalogueModel>(m_session->catalogue());
     m_treeView->setModel(m_model.get());
@@ -248,8 +254,18 @@ void MainWindow::start() {
 
     m_host->showProgress({});
     m_requests = std::make_unique<Requests>(m_session->asking(), *m_treeView, *m_model, *m_ask, *m_get);
-    m_search = new SearchPanel(*m_model, m_session->asking(), m_panes);
-    m_panes->addWidget(m_search);
+    // The search and the transfers its Gets start share the place beside the tree, the search
+    // taking most of it.
+    auto* beside = new QSplitter(Qt::Vertical, m_panes);
+    beside->setObjectName(QStringLiteral("besideTree"));
+    beside->setChildrenCollapsible(false);
+    m_search = new SearchPanel(*m_model, m_session->asking(), beside);
+    beside->addWidget(m_search);
+    m_transfers = new TransfersPanel(m_session->requests(), beside);
+    beside->addWidget(m_transfers);
+    beside->setStretchFactor(0, 3);
+    beside->setStretchFactor(1, 1);
+    m_panes->addWidget(beside);
     m_panes->setStretchFactor(1, 1);
     connect(m_search, &SearchPanel::showInTree, this, &MainWindow::showInTree);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::Key_Slash)}) {

@@ -34,6 +34,7 @@ class Prompter;
 class QtPrompter;
 class Requests;
 class SearchPanel;
+class TransfersPanel;
 class RoundButton;
 class Settings;
 class SweepCycle;
@@ -101,6 +102,7 @@ public:
     ActivityLog& log() const { return *m_log; }
     /// The search beside the tree; there from start() on.
     SearchPanel& search() const { return *m_search; }
+    TransfersPanel& transfers() const { return *m_transfers; }
     WindowHost& host() const { return *m_host; }
     const QTimer& tickTimer() const { return m_tickTimer; }
     SweepCycle& cycle() const { return m_session->cycle(); }
@@ -153,6 +155,7 @@ private:
     QSplitter* m_panes = nullptr;
     QTreeView* m_treeView = nullptr;
     SearchPanel* m_search = nullptr;
+    TransfersPanel* m_transfers = nullptr;
     QPlainTextEdit* m_logView = nullptr;
 
     // Destroyed in reverse order: the window's parts before the session they show, the session's

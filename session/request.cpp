@@ -25,4 +25,9 @@ bool isFinished(RequestState state) {
     return state == RequestState::Done || state == RequestState::Failed || state == RequestState::GivenUp;
 }
 
+bool isOpen(RequestState state) {
+    return state == RequestState::Asked || state == RequestState::Queued || state == RequestState::Sending ||
+           state == RequestState::Receiving;
+}
+
 } // namespace packhound

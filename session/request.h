@@ -28,6 +28,8 @@ std::string_view requestStateName(RequestState state);
 std::optional<RequestState> requestStateFromName(std::string_view name);
 /// Done, failed and given up: nothing moves the request on any more.
 bool isFinished(RequestState state);
+/// Asked, queued, sending and receiving: a bot holds it.
+bool isOpen(RequestState state);
 
 /// A Get for one file, from the bot and pack it was asked of first, with the name and size the
 /// catalogue showed so that another bot's copy and a renumbered pack can be told apart.

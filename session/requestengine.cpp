@@ -23,11 +23,6 @@ bool sameNick(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-bool isOpen(RequestState state) {
-    return state == RequestState::Asked || state == RequestState::Queued || state == RequestState::Sending ||
-           state == RequestState::Receiving;
-}
-
 /// A channel a bot names goes into a command line: it must be one word that names a channel.
 bool isPlainChannel(std::string_view channel) {
     return channel.size() > 1 && (channel.front() == '#' || channel.front() == '&') && isPlainNick(channel);
@@ -139,7 +134,7 @@ bool RequestEngine::cancel(std::int64_t id) {
 
 bool RequestEngine::retry(std::int64_t id) {
     Request* request = findById(id);
-    if (request == nullptr || (isOpen(request->state)))
+    if (request == nullptr || isOpen(request->state))
         return false;
     if (isFinished(request->state)) {
         // Asked again by hand, every copy may be tried once more.

@@ -1,0 +1,117 @@
+// The transfers beside the search, as a user sees and drives them: each request a row that
+// follows what the bot answers, and the buttons that cancel, send again or move a request.
+
+#include "mainwindow/transfersmodel.h"
+#include "mainwindow/transferspanel.h"
+#include "session/requestengine.h"
+#include "tests/mainwindow/windowfixture.h"
+#include "tests/support/fakeircclient.h"
+
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace packhound;
+using namespace packhound::test;
+
+namespace {
+
+class TransfersTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        MainWindowOptions options = windowOptions();
+        options.makeClient = [this](const Settings&, IrcClient::Log, ClientTimeouts) {
+            auto fake = std::make_unique<FakeIrcClient>();
+            client = fake.get();
+            return fake;
+        };
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        client->poll();
+        view = control<QTreeView>(*window, "transfersView");
+        ASSERT_NE(view, nullptr);
+    }
+
+    RequestEngine& engine() const { return window->session().requests(); }
+    void say(const std::string& nick, const std::string& text) {
+        window->session().events().dispatch(makeClientEvent("IRCTEXT", nick, text.c_str(), text.size() + 1));
+    }
+    QString cell(int row, int column) const { return view->model()->index(row, column).data().toString(); }
+    QPushButton* button(const char* name) const { return control<QPushButton>(*window, name); }
+    std::vector<std::string> sent() {
+        std::vector<std::string> lines;
+        lines.swap(client->commands);
+        return lines;
+    }
+
+    std::unique_ptr<MainWindow> window;
+    FakeIrcClient* client = nullptr;
+    QTreeView* view = nullptr;
+};
+
+TEST_F(TransfersTest, ARowFollowsItsRequestFromWaitingToQueuedToFailed) {
+    const std::int64_t id = engine().get("Alpha|dcc", 5, "Film.mkv", std::nullopt);
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, TransfersModel::File), QStringLiteral("Film.mkv"));
+    EXPECT_EQ(cell(0, TransfersModel::Bot), QStringLiteral("Alpha|dcc #5"));
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("waiting"));
+
+    engine().tick();
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("asked"));
+    say("Alpha|dcc",
+        "** All Slots Full, Added you to the main queue for pack 5 (\"Film.mkv\") in position 3. To "
+        "Remove yourself at a later time type \"/MSG Alpha|dcc XDCC REMOVE 5\".");
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("queued"));
+    EXPECT_EQ(cell(0, TransfersModel::Position), QStringLiteral("3"));
+    say("Alpha|dcc", "Queued 0h12m for \"Film.mkv\", in position 2 of 4. 0h30m or 1.2GB remaining.");
+    EXPECT_EQ(cell(0, TransfersModel::Position), QStringLiteral("2 of 4"));
+    say("Alpha|dcc", "** Sending you queued pack #5 (\"Film.mkv\"), which is 1.2GB. (resume supported)");
+    EXPECT_EQ(cell(0, TransfersModel::Position), QString());
+    say("Alpha|dcc", "** Closing Connection: DCC Timeout (180 Sec Timeout)");
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("failed"));
+    EXPECT_EQ(cell(0, TransfersModel::Why), QStringLiteral("DCC Timeout (180 Sec Timeout)"));
+
+    // A second request goes below the first.
+    const std::int64_t second = engine().get("Beta|dcc", 1, "", std::nullopt);
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(cell(1, TransfersModel::File), QStringLiteral("#1"));
+    EXPECT_EQ(window->transfers().model().rowOf(id), 0);
+    EXPECT_EQ(window->transfers().model().rowOf(second), 1);
+}
+
+TEST_F(TransfersTest, TheButtonsActOnTheChosenRequestAndOnlyWhereTheyCan) {
+    const std::int64_t id = engine().get("Alpha|dcc", 5, "Film.mkv", std::nullopt);
+    engine().tick();
+    say("Alpha|dcc",
+        "** You can only have 1 transfer at a time, Added you to the main queue in position 1. To "
+        "Remove youself at a later time type \"/msg Alpha|dcc xdcc remove\".");
+    sent();
+    QPushButton* cancel = button("transfersCancel");
+    QPushButton* retry = button("transfersRetry");
+    QPushButton* another = button("transfersAnotherCopy");
+    ASSERT_TRUE(cancel && retry && another);
+    EXPECT_FALSE(cancel->isEnabled()) << "nothing chosen";
+
+    window->transfers().choose(id);
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_FALSE(retry->isEnabled()) << "a queued request is not sent again";
+    cancel->click();
+    EXPECT_EQ(sent(), std::vector<std::string>{"/msg Alpha|dcc xdcc remove #5"});
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("given-up"));
+    EXPECT_EQ(cell(0, TransfersModel::Why), QStringLiteral("cancelled"));
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(another->isEnabled());
+    EXPECT_TRUE(retry->isEnabled());
+
+    retry->click();
+    clock += 2;
+    engine().tick();
+    EXPECT_EQ(sent(), std::vector<std::string>{"/msg Alpha|dcc xdcc send #5"});
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("asked"));
+}
+
+} // namespace
