@@ -156,10 +156,14 @@ protected:
 
 TEST_F(RequestStoreTest, TheDefaultIsPackhoundSqliteInTheUsersDataFolder) {
     const QString data = dir.filePath(QStringLiteral("xdg data"));
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray before = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     EXPECT_EQ(defaultRequestStore(), data + QStringLiteral("/packhound/packhound.sqlite"));
-    qputenv("XDG_DATA_HOME", before);
+    if (wasSet)
+        qputenv("XDG_DATA_HOME", before);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 // Missing folders are made, and a file of no bytes is a database with nothing in it yet.
