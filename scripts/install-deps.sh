@@ -20,7 +20,7 @@ done
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6dbus6
+    qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6sql6-sqlite
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon dbus-bin libglib2.0-bin
     fonts-liberation xvfb xauth libxcb1-dev

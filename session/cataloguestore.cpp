@@ -4,46 +4,19 @@
 #include "catalogue/clientevent.h"
 #include "catalogue/offerlistfile.h"
 #include "clientlink/replacefile.h"
+#include "session/brokenfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 namespace packhound {
 
 namespace {
-
-std::filesystem::path localPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-std::string shown(const QString& path) {
-    // Built up piece by piece: GCC 12 takes "x" + std::string&& at -O3 for an overlapping copy.
-    std::string quoted = "\"";
-    quoted += path.toStdString();
-    quoted += '"';
-    return quoted;
-}
-
-bool isThere(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
-// A name beside the file that nothing holds yet: an earlier broken file keeps its own.
-QString asideName(const QString& path) {
-    QString aside = path + QStringLiteral(".broken");
-    for (int n = 2; isThere(localPath(aside)); ++n)
-        aside = path + QStringLiteral(".broken-") + QString::number(n);
-    return aside;
-}
 
 std::string offerListBytes(const Catalogue& catalogue) {
     std::ostringstream list;
@@ -63,26 +36,20 @@ QString defaultCatalogueStore() {
 }
 
 void restoreCatalogue(const QString& path, Catalogue& catalogue, ClientEventDispatcher& events) {
-    const std::filesystem::path file = localPath(path);
-    if (path.isEmpty() || !isThere(file))
+    if (path.isEmpty() || !isThere(path))
         return;
     std::ifstream in;
-    if (openOfferListFile(file.string(), in) && isOfferList(in)) {
+    if (openOfferListFile(localPath(path).string(), in) && isOfferList(in)) {
         const std::size_t before = catalogue.bots().size();
         readOfferList(in, events, catalogue);
         catalogue.host().appendLog("Restored " + botCount(catalogue.bots().size() - before) +
-                         " from the catalogue kept at the last exit.\r\n");
+                                   " from the catalogue kept at the last exit.\r\n");
         return;
     }
     in.close();
-    const QString aside = asideName(path);
-    std::error_code error;
-    std::filesystem::rename(file, localPath(aside), error);
-    catalogue.host().appendLog("The catalogue kept at the last exit, " + shown(path) +
-                     ", cannot be read as an offer list" +
-                     (error ? "; it could not be moved aside (" + error.message() + ")"
-                            : "; it was moved aside to " + shown(aside)) +
-                     ", and the catalogue starts empty.\r\n");
+    catalogue.host().appendLog("The catalogue kept at the last exit, " + quotedPath(path) +
+                               ", cannot be read as an offer list" + movedAsideWords(moveAside(path)) +
+                               ", and the catalogue starts empty.\r\n");
 }
 
 bool keepCatalogue(const QString& path, const Catalogue& catalogue) {
