@@ -40,7 +40,7 @@ void Application::describe() {
     setDesktopFileName(QStringLiteral("packhound"));
 }
 
-int Application::run(const QString& catalogueStore) {
+int Application::run(const QString& catalogueStore, const QString& requestStore) {
     // A logout or Ctrl+C ends Packhound as "E&xit" would, keeping the catalogue, without a question.
     // Taken from the start, as the window is on the bus as soon as it exists. The signal may come
     // while a dialog runs its own loop inside the window's, even inside the session's work: that
@@ -54,6 +54,7 @@ int Application::run(const QString& catalogueStore) {
     });
     MainWindowOptions options;
     options.catalogueStore = catalogueStore;
+    options.requestStore = requestStore;
     // The store's company key, so that the settings live under Vexal/Packhound.
     setOrganizationName(QStringLiteral("Vexal"));
     setWindowIcon(appIcon());

@@ -12,8 +12,9 @@ public:
     /// Names the running application for the desktop.
     static void describe();
     /// Fixes where the settings live, runs the main window and returns when it has closed. The
-    /// catalogue is kept in catalogueStore from one run to the next; not at all when it is empty.
-    int run(const QString& catalogueStore);
+    /// catalogue is kept in catalogueStore from one run to the next, not at all when it is empty;
+    /// the requests in requestStore, in memory only when it is empty.
+    int run(const QString& catalogueStore, const QString& requestStore);
 };
 
 } // namespace packhound

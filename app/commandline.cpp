@@ -39,7 +39,8 @@ std::optional<int> handleCommandLine(const std::vector<std::string_view>& args,
     }
     // A platform chosen by hand (offscreen, say) needs no display.
     if (!isSet(getenv, "QT_QPA_PLATFORM") && !isSet(getenv, "DISPLAY") && !isSet(getenv, "WAYLAND_DISPLAY")) {
-        err << "packhound: no graphical display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); start it "
+        err << "packhound: no graphical display was found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "start it "
                "from a desktop session.\n";
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "session/cataloguestore.h"
+#include "session/requeststore.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
         return *status;
     packhound::Application app(argc, argv);
     // Only the program keeps its catalogue in the user's data folder; windows built by tests do not.
-    return app.run(packhound::defaultCatalogueStore());
+    return app.run(packhound::defaultCatalogueStore(), packhound::defaultRequestStore());
 }

@@ -13,6 +13,7 @@
 #include "mainwindow/qtprompter.h"
 #include "mainwindow/requests.h"
 #include "mainwindow/searchpanel.h"
+#include "mainwindow/transfersmodel.h"
 #include "mainwindow/transferspanel.h"
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
@@ -283,6 +284,8 @@ void MainWindow::start() {
         appendLog("The stored \"" + value.key.toStdString() + "\" of " + std::to_string(value.stored) +
                   " cannot be used as it is; " + std::to_string(value.used) + " is used instead.\r\n");
     restoreCatalogue(m_options.catalogueStore, m_session->catalogue(), m_session->events());
+    m_session->keepRequests(m_options.requestStore);
+    m_transfers->model().reset(m_session->requests().requests());
     if (m_settings->opensLists())
         m_presenter->expandAll();
     else

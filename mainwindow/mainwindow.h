@@ -55,6 +55,8 @@ struct MainWindowOptions {
     int tickMs = 2000;
     /// The file the catalogue is kept in from one run to the next; none kept when empty.
     QString catalogueStore;
+    /// The database the requests are kept in from one run to the next; in memory when empty.
+    QString requestStore;
 };
 
 /// The one window of Packhound: its controls and commands, and the settings and the session it

@@ -6,6 +6,7 @@
 #include "clientlink/eventserver.h"
 #include "clientlink/mircclient.h"
 #include "session/asking.h"
+#include "session/requeststore.h"
 #include "session/sweepcycle.h"
 #include "settings/settings.h"
 #include "settings/toansi.h"
@@ -25,6 +26,7 @@ Session::~Session() {
     if (m_requests)
         m_events.unsubscribe(*m_requests);
     m_requests.reset();
+    m_requestStore.reset();
     m_asking.reset();
     if (m_catalogue)
         m_events.unsubscribe(*m_catalogue);
@@ -56,7 +58,12 @@ void Session::start(const Settings& settings, CatalogueHost& host, SessionView v
 
     m_asking = std::make_unique<Asking>(*m_client, settings, *m_catalogue, view.asked);
     RequestEngineView requestView;
-    requestView.changed = view.requestChanged;
+    requestView.changed = [this, changed = view.requestChanged](const Request& request) {
+        if (m_requestStore)
+            m_requestStore->save(request);
+        if (changed)
+            changed(request);
+    };
     requestView.log = [this](std::string_view text) { appendLog(text); };
     m_requests = std::make_unique<RequestEngine>(
         *m_client, [this] { return m_catalogue->now(); }, requestRules(), RequestLookup(),
@@ -78,6 +85,11 @@ void Session::tick() {
     m_cycle->tick();
     m_requests->setRules(requestRules());
     m_requests->tick();
+}
+
+void Session::keepRequests(const QString& path) {
+    m_requestStore = std::make_unique<RequestStore>(path, [this](std::string_view text) { appendLog(text); });
+    m_requests->restore(m_requestStore->load());
 }
 
 RequestRules Session::requestRules() const {

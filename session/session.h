@@ -7,6 +7,8 @@
 #include "session/requestengine.h"
 #include "session/sweepcycle.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -17,6 +19,7 @@ class Asking;
 class Catalogue;
 class CatalogueHost;
 class EventServer;
+class RequestStore;
 class Settings;
 
 /// What the session shows in the window around it: what the cycle shows, asking, and what the
@@ -73,6 +76,10 @@ public:
     SweepCycle& cycle() const { return *m_cycle; }
     Asking& asking() const { return *m_asking; }
     RequestEngine& requests() const { return *m_requests; }
+    /// Keeps the requests in the database at `path` from now on, taking back those it holds
+    /// (unfinished ones wait to be sent again); in memory only when the path is empty. Call it once,
+    /// after start().
+    void keepRequests(const QString& path);
     /// The rules the request engine keeps to, from the settings as they are now.
     RequestRules requestRules() const;
 
@@ -98,6 +105,7 @@ private:
     std::unique_ptr<IrcClient> m_client;
     std::unique_ptr<Catalogue> m_catalogue;
     std::unique_ptr<Asking> m_asking;
+    std::unique_ptr<RequestStore> m_requestStore;
     std::unique_ptr<RequestEngine> m_requests;
     std::unique_ptr<SweepCycle> m_cycle;
     bool m_started = false;

@@ -114,4 +114,49 @@ TEST_F(TransfersTest, TheButtonsActOnTheChosenRequestAndOnlyWhereTheyCan) {
     EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("asked"));
 }
 
+// A request outlives the window: the next run shows it again and sends it again, unfinished as it
+// was; a finished one stays finished.
+TEST_F(TransfersTest, RequestsComeBackInTheNextRunAndUnfinishedOnesAreSentAgain) {
+    const QString store = dir.filePath(QStringLiteral("data/packhound/packhound.sqlite"));
+    const auto run = [&] {
+        window.reset();
+        MainWindowOptions options = windowOptions();
+        options.requestStore = store;
+        options.makeClient = [this](const Settings&, IrcClient::Log, ClientTimeouts) {
+            auto fake = std::make_unique<FakeIrcClient>();
+            client = fake.get();
+            return fake;
+        };
+        window = std::make_unique<MainWindow>(options);
+        window->start();
+        client->poll();
+        view = control<QTreeView>(*window, "transfersView");
+    };
+    run();
+    const std::int64_t queued = engine().get("Alpha|dcc", 5, "Фильм.mkv", ByteRange{1, 2});
+    const std::int64_t failed = engine().get("Beta|dcc", 1, "b.zip", std::nullopt);
+    engine().tick();
+    clock += 2;
+    engine().tick();
+    say("Alpha|dcc",
+        "** You can only have 1 transfer at a time, Added you to the main queue in position 1. To "
+        "Remove youself at a later time type \"/msg Alpha|dcc xdcc remove\".");
+    say("Beta|dcc", "** Invalid Pack Number, Try Again");
+
+    run();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, TransfersModel::File), QStringLiteral("Фильм.mkv"));
+    EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("waiting"));
+    EXPECT_EQ(cell(1, TransfersModel::State), QStringLiteral("failed"));
+    EXPECT_EQ(cell(1, TransfersModel::Why), QStringLiteral("no such pack"));
+    sent();
+    clock += 2;
+    engine().tick();
+    EXPECT_EQ(sent(), std::vector<std::string>{"/msg Alpha|dcc xdcc send #5"});
+    EXPECT_EQ(window->transfers().model().rowOf(queued), 0);
+    EXPECT_EQ(window->transfers().model().rowOf(failed), 1);
+    // New ids follow the kept ones.
+    EXPECT_GT(engine().get("Gamma|dcc", 2, "", std::nullopt), failed);
+}
+
 } // namespace
