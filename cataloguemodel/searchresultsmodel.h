@@ -53,6 +53,8 @@ public:
 
     /// The offer of a row; for a file's row in the grouped view, its best copy.
     const OfferEntry* entryAt(const QModelIndex& index) const;
+    /// Every offer of the catalogue as the results read them, whatever the query.
+    const OfferIndex& offerIndex() const { return m_index; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

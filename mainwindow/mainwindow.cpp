@@ -3,6 +3,7 @@
 #include "catalogue/bot.h"
 #include "catalogue/catalogue.h"
 #include "cataloguemodel/cataloguemodel.h"
+#include "cataloguemodel/searchresultsmodel.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/windowhost.h"
 #include "resources/pictures.h"
 #include "session/cataloguestore.h"
+#include "session/requestcopies.h"
 #include "session/sweepcycle.h"
 #include "settings/settings.h"
 #include "widgets/aboutbox.h"
@@ -267,6 +269,12 @@ void MainWindow::start() {
     beside->setStretchFactor(0, 3);
     beside->setStretchFactor(1, 1);
     m_panes->addWidget(beside);
+    // Failover picks among the copies the search's index groups, so both agree on what a copy is.
+    m_session->requests().setLookup(RequestLookup{[this](const Request& request) {
+                                                      return requestCopies(m_search->results().offerIndex(),
+                                                                           m_session->catalogue(), request);
+                                                  },
+                                                  {}});
     m_panes->setStretchFactor(1, 1);
     connect(m_search, &SearchPanel::showInTree, this, &MainWindow::showInTree);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::Key_Slash)}) {

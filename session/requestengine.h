@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace packhound {
@@ -97,6 +98,8 @@ public:
     void tick();
 
     void setRules(const RequestRules& rules) { m_rules = rules; }
+    /// Where the copies and the bots' channels come from from now on.
+    void setLookup(RequestLookup lookup) { m_lookup = std::move(lookup); }
     const RequestRules& rules() const { return m_rules; }
     /// Every request, oldest first.
     const std::vector<Request>& requests() const { return m_requests; }

@@ -1,6 +1,8 @@
 // The transfers beside the search, as a user sees and drives them: each request a row that
 // follows what the bot answers, and the buttons that cancel, send again or move a request.
 
+#include "catalogue/catalogue.h"
+#include "cataloguemodel/cataloguemodel.h"
 #include "mainwindow/transfersmodel.h"
 #include "mainwindow/transferspanel.h"
 #include "session/requestengine.h"
@@ -112,6 +114,39 @@ TEST_F(TransfersTest, TheButtonsActOnTheChosenRequestAndOnlyWhereTheyCan) {
     engine().tick();
     EXPECT_EQ(sent(), std::vector<std::string>{"/msg Alpha|dcc xdcc send #5"});
     EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("asked"));
+}
+
+// Failover and the search agree on what a copy is: the same name, folded, and a size that can be
+// the same; the bot with a free slot comes first.
+TEST_F(TransfersTest, ARefusedRequestMovesToTheCopyTheSearchGroupsWithIt) {
+    const auto lines = [this](const std::string& nick, const std::vector<std::string>& said) {
+        window->catalogue().addBot("#chan", nick);
+        for (const auto& line : said)
+            window->session().catalogue().onChannelText(nick, line);
+    };
+    lines("Alpha|dcc", {"** 1 pack ** 0 of 1 slot open", "#1 5x [700M] Show.S01E01.mkv"});
+    lines("Beta|dcc", {"** 1 pack ** 0 of 2 slots open, Queue: 3/10", "#4 2x [700M] show.s01e01.MKV"});
+    lines("Gamma|dcc", {"** 1 pack ** 1 of 2 slots open", "#9 1x [700M] Show.S01E01.mkv",
+                        "#10 1x [1.4G] Show.S01E01.mkv"});
+    lines("Delta|dcc", {"#2 9x [700M] Show.S01E02.mkv"});
+    window->model().publishNow();
+
+    const std::int64_t id = engine().get("Alpha|dcc", 1, "Show.S01E01.mkv", std::nullopt);
+    engine().tick();
+    say("Alpha|dcc", "** Invalid Pack Number, Try Again");
+    const Request* request = engine().find(id);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->bot, "Gamma|dcc");
+    EXPECT_EQ(request->pack, 9u);
+    EXPECT_EQ(cell(0, TransfersModel::Why), QStringLiteral("moved from Alpha|dcc: no such pack"));
+    clock += 2;
+    engine().tick();
+    say("Gamma|dcc", "** Invalid Pack Number, Try Again");
+    EXPECT_EQ(request->bot, "Beta|dcc") << "the other copy of the same size, not the bigger file";
+    clock += 2;
+    engine().tick();
+    say("Beta|dcc", "** Invalid Pack Number, Try Again");
+    EXPECT_EQ(request->state, RequestState::Failed);
 }
 
 // A request outlives the window: the next run shows it again and sends it again, unfinished as it
