@@ -11,9 +11,9 @@
 #include "catalogue/wordlist.h"
 #include "cli/bridgeinstall.h"
 #include "query/offerindex.h"
+#include "query/searchlines.h"
 #include "query/searchquery.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -126,17 +126,6 @@ struct FileArgs {
     std::optional<packhound::SortKey> sort;
 };
 
-std::optional<packhound::SortKey> parseSortKey(std::string_view key) {
-    using packhound::SortKey;
-    for (const auto& [name, value] :
-         {std::pair{"bot", SortKey::Bot}, std::pair{"pack", SortKey::Pack}, std::pair{"gets", SortKey::Gets},
-          std::pair{"size", SortKey::Size}, std::pair{"name", SortKey::Name}}) {
-        if (key == name)
-            return value;
-    }
-    return std::nullopt;
-}
-
 std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args, bool allowNicks,
                                       bool allowSort = false) {
     FileArgs parsed;
@@ -155,7 +144,7 @@ std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args,
                 return std::nullopt;
             parsed.linesPerBot = lines;
         } else if (args[i] == "--sort" && allowSort) {
-            if (++i == args.size() || !(parsed.sort = parseSortKey(args[i])))
+            if (++i == args.size() || !(parsed.sort = packhound::sortKeyFromName(args[i])))
                 return std::nullopt;
         } else if (args[i] == "--nicks" && allowNicks) {
             parsed.nicks = true;
@@ -231,11 +220,6 @@ int find(const FileArgs& args) {
     return 0;
 }
 
-template <class Number> void printOptional(const std::optional<Number>& number) {
-    if (number)
-        std::cout << *number;
-}
-
 // The query is read before the file, so that a bad one costs no load.
 int search(const FileArgs& args) {
     const packhound::SearchQuery query = packhound::SearchQuery::parse(
@@ -249,21 +233,9 @@ int search(const FileArgs& args) {
         return 1;
     packhound::OfferIndex index;
     index.rebuild(loaded.catalogue());
-    std::vector<const packhound::OfferEntry*> results = index.search(query);
-    if (args.sort && *args.sort != packhound::SortKey::Name) {
-        std::stable_sort(results.begin(), results.end(), [key = *args.sort](const auto* a, const auto* b) {
-            return packhound::entryLess(key, *a, *b);
-        });
-    }
-    for (const packhound::OfferEntry* entry : results) {
-        std::cout << packhound::bytesAsUtf8(entry->bot->nick) << '\t';
-        printOptional(entry->pack);
-        std::cout << '\t';
-        printOptional(entry->gets);
-        std::cout << '\t';
-        printOptional(entry->bytes);
-        std::cout << '\t' << entry->line->offer()->name << '\n';
-    }
+    for (const std::string& line :
+         packhound::searchResultLines(index.search(query), args.sort.value_or(packhound::SortKey::Name)))
+        std::cout << line << '\n';
     return 0;
 }
 
