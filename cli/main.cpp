@@ -10,6 +10,7 @@
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 #include "cli/bridgeinstall.h"
+#include "cli/remote.h"
 #include "query/offerindex.h"
 #include "query/searchlines.h"
 #include "query/searchquery.h"
@@ -38,6 +39,11 @@ constexpr std::string_view kUsage =
     "       packhound-cli search QUERY FILE.pax [--sort bot|pack|gets|size|name]\n"
     "                            [--bots LIST] [--lines N]\n"
     "       packhound-cli bridge install weechat|hexchat|irssi [--from DIR]\n"
+    "       packhound-cli remote search QUERY [--sort bot|pack|gets|size|name]\n"
+    "       packhound-cli remote ask BOT\n"
+    "       packhound-cli remote get BOT PACK\n"
+    "       packhound-cli remote requests\n"
+    "       packhound-cli remote cancel ID\n"
     "\n"
     "parse     reads each line as a bot's and prints its kind, then the fields it\n"
     "          gives as key=value, separated by TABs\n"
@@ -58,6 +64,15 @@ constexpr std::string_view kUsage =
     "          script folders, so that it loads at the client's next start, and\n"
     "          prints how to load it now; --from names the bridges folder\n"
     "          (default: the installed share/packhound/bridges)\n"
+    "remote    speaks to the Packhound that runs in this session, on the session\n"
+    "          bus: search prints what search prints, from the running catalogue;\n"
+    "          ask asks BOT for its list now, as \"&Ask\" does; get requests pack\n"
+    "          PACK (with or without #) of BOT and prints the request's id;\n"
+    "          requests prints one request a line, oldest first: id, state, the\n"
+    "          bot it is at now, pack, name and the detail (queue position/length,\n"
+    "          bytes received/total, or the reason), separated by TABs; cancel\n"
+    "          ends request ID. Exits 1 when no Packhound runs, the call is\n"
+    "          refused, or the bot, pack or id is unknown\n"
     "\n"
     "--lines   \"Lines per bot\": the most lines a bot keeps, at least 52\n"
     "          (default 5000)\n"
@@ -307,5 +322,9 @@ int main(int argc, char** argv) {
     }
     if (args.size() >= 3 && args[0] == "bridge" && args[1] == "install")
         return bridgeInstall(args);
+    if (!args.empty() && args[0] == "remote") {
+        if (const auto status = packhound::cli::runRemote(argc, argv, {args.begin() + 1, args.end()}))
+            return *status;
+    }
     return usage();
 }
