@@ -42,6 +42,8 @@ public:
     /// Shows the offers that match; a query that cannot be read shows nothing and says why (error()).
     void setQuery(const QString& text);
     const SearchQuery& query() const { return m_query; }
+    /// Every offer the tree has published, for searches beside this model's own.
+    const OfferIndex& index() const { return m_index; }
     QString error() const { return m_query.error(); }
 
     void setGrouped(bool on);
