@@ -106,7 +106,7 @@ int failed(const QDBusError& error) {
         return 1;
     }
     if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout) {
-        std::cerr << "packhound-cli: Packhound did not answer in time\n";
+        std::cerr << "packhound-cli: Packhound did not answer\n";
         return 1;
     }
     std::cerr << "packhound-cli: " << error.message().toStdString() << '\n';
