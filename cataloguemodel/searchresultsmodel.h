@@ -53,7 +53,8 @@ public:
 
     /// The offer of a row; for a file's row in the grouped view, its best copy.
     const OfferEntry* entryAt(const QModelIndex& index) const;
-    /// Every offer of the catalogue as the results read them, whatever the query.
+    /// Every offer the tree has published, as the results read them whatever the query, for
+    /// searches beside this model's own.
     const OfferIndex& offerIndex() const { return m_index; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -10,10 +10,11 @@
 #include "catalogue/offerlistfile.h"
 #include "catalogue/wordlist.h"
 #include "cli/bridgeinstall.h"
+#include "cli/remote.h"
 #include "query/offerindex.h"
+#include "query/searchlines.h"
 #include "query/searchquery.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,11 @@ constexpr std::string_view kUsage =
     "       packhound-cli search QUERY FILE.pax [--sort bot|pack|gets|size|name]\n"
     "                            [--bots LIST] [--lines N]\n"
     "       packhound-cli bridge install weechat|hexchat|irssi [--from DIR]\n"
+    "       packhound-cli remote search QUERY [--sort bot|pack|gets|size|name]\n"
+    "       packhound-cli remote ask BOT\n"
+    "       packhound-cli remote get BOT PACK\n"
+    "       packhound-cli remote requests\n"
+    "       packhound-cli remote cancel ID\n"
     "\n"
     "parse     reads each line as a bot's and prints its kind, then the fields it\n"
     "          gives as key=value, separated by TABs\n"
@@ -58,6 +64,15 @@ constexpr std::string_view kUsage =
     "          script folders, so that it loads at the client's next start, and\n"
     "          prints how to load it now; --from names the bridges folder\n"
     "          (default: the installed share/packhound/bridges)\n"
+    "remote    speaks to the Packhound that runs in this session, on the session\n"
+    "          bus: search prints what search prints, from the running catalogue;\n"
+    "          ask asks BOT for its list now, as \"&Ask\" does; get requests pack\n"
+    "          PACK (with or without #) of BOT and prints the request's id;\n"
+    "          requests prints one request a line, oldest first: id, state, the\n"
+    "          bot it is at now, pack, name and the detail (queue position/length,\n"
+    "          bytes received/total, or the reason), separated by TABs; cancel\n"
+    "          ends request ID. Exits 1 when no Packhound runs, the call is\n"
+    "          refused, or the bot, pack or id is unknown\n"
     "\n"
     "--lines   \"Lines per bot\": the most lines a bot keeps, at least 52\n"
     "          (default 5000)\n"
@@ -126,17 +141,6 @@ struct FileArgs {
     std::optional<packhound::SortKey> sort;
 };
 
-std::optional<packhound::SortKey> parseSortKey(std::string_view key) {
-    using packhound::SortKey;
-    for (const auto& [name, value] :
-         {std::pair{"bot", SortKey::Bot}, std::pair{"pack", SortKey::Pack}, std::pair{"gets", SortKey::Gets},
-          std::pair{"size", SortKey::Size}, std::pair{"name", SortKey::Name}}) {
-        if (key == name)
-            return value;
-    }
-    return std::nullopt;
-}
-
 std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args, bool allowNicks,
                                       bool allowSort = false) {
     FileArgs parsed;
@@ -155,7 +159,7 @@ std::optional<FileArgs> parseFileArgs(const std::vector<std::string_view>& args,
                 return std::nullopt;
             parsed.linesPerBot = lines;
         } else if (args[i] == "--sort" && allowSort) {
-            if (++i == args.size() || !(parsed.sort = parseSortKey(args[i])))
+            if (++i == args.size() || !(parsed.sort = packhound::sortKeyFromName(args[i])))
                 return std::nullopt;
         } else if (args[i] == "--nicks" && allowNicks) {
             parsed.nicks = true;
@@ -231,11 +235,6 @@ int find(const FileArgs& args) {
     return 0;
 }
 
-template <class Number> void printOptional(const std::optional<Number>& number) {
-    if (number)
-        std::cout << *number;
-}
-
 // The query is read before the file, so that a bad one costs no load.
 int search(const FileArgs& args) {
     const packhound::SearchQuery query = packhound::SearchQuery::parse(
@@ -249,21 +248,9 @@ int search(const FileArgs& args) {
         return 1;
     packhound::OfferIndex index;
     index.rebuild(loaded.catalogue());
-    std::vector<const packhound::OfferEntry*> results = index.search(query);
-    if (args.sort && *args.sort != packhound::SortKey::Name) {
-        std::stable_sort(results.begin(), results.end(), [key = *args.sort](const auto* a, const auto* b) {
-            return packhound::entryLess(key, *a, *b);
-        });
-    }
-    for (const packhound::OfferEntry* entry : results) {
-        std::cout << packhound::bytesAsUtf8(entry->bot->nick) << '\t';
-        printOptional(entry->pack);
-        std::cout << '\t';
-        printOptional(entry->gets);
-        std::cout << '\t';
-        printOptional(entry->bytes);
-        std::cout << '\t' << entry->line->offer()->name << '\n';
-    }
+    for (const std::string& line :
+         packhound::searchResultLines(index.search(query), args.sort.value_or(packhound::SortKey::Name)))
+        std::cout << line << '\n';
     return 0;
 }
 
@@ -335,5 +322,9 @@ int main(int argc, char** argv) {
     }
     if (args.size() >= 3 && args[0] == "bridge" && args[1] == "install")
         return bridgeInstall(args);
+    if (!args.empty() && args[0] == "remote") {
+        if (const auto status = packhound::cli::runRemote(argc, argv, {args.begin() + 1, args.end()}))
+            return *status;
+    }
     return usage();
 }

@@ -5,26 +5,18 @@
 #include "dde/ddeinstance.h"
 #include "dde/ddename.h"
 
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QList>
 #include <QMutexLocker>
 #include <QVariant>
 
-#include <unistd.h>
 #include <utility>
 
 namespace packhound {
 
-namespace {
-constexpr int kUidLookupTimeoutMs = 2000;
-constexpr qsizetype kMaxRememberedSenders = 1024;
-} // namespace
-
 DdeServerObject::DdeServerObject(DdeInstance& instance, const QDBusConnection& connection, int generation,
                                  bool refuseSelf)
     : m_instanceThread(instance.thread()), m_connection(connection), m_generation(generation),
-      m_refuseSelf(refuseSelf), m_instance(&instance) {}
+      m_refuseSelf(refuseSelf), m_instance(&instance), m_sameUser(*this, m_connection) {}
 
 DdeServerObject::~DdeServerObject() {
     // Registering tied the object's end to the connection with a blocking queued call, which on
@@ -40,31 +32,10 @@ void DdeServerObject::detach() {
 void DdeServerObject::take(DdeTransaction transaction) {
     setDelayedReply(true);
     const std::uint64_t token = m_nextToken++;
-    const QString sender = message().service();
     m_pending.insert(token, Pending{message(), transaction.type});
-    const auto known = m_sameUser.constFind(sender);
-    if (known != m_sameUser.constEnd()) {
-        admit(token, *known, std::move(transaction));
-        return;
-    }
-    // Asked without waiting: a blocking call here would stall every bus connection of the process.
-    QDBusMessage query = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
-    query << sender;
-    auto* lookup = new QDBusPendingCallWatcher(m_connection.asyncCall(query, kUidLookupTimeoutMs), this);
-    QObject::connect(lookup, &QDBusPendingCallWatcher::finished, this,
-                     [this, token, sender, transaction](QDBusPendingCallWatcher* answered) {
-                         answered->deleteLater();
-                         const QDBusPendingReply<uint> reply = *answered;
-                         std::optional<bool> same;
-                         if (!reply.isError()) {
-                             same = reply.value() == ::getuid();
-                             if (m_sameUser.size() >= kMaxRememberedSenders)
-                                 m_sameUser.clear();
-                             m_sameUser.insert(sender, *same);
-                         }
-                         admit(token, same, transaction);
+    m_sameUser.check(message().service(),
+                     [this, token, transaction = std::move(transaction)](std::optional<bool> same) mutable {
+                         admit(token, same, std::move(transaction));
                      });
 }
 

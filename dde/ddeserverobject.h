@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dde/ddetransaction.h"
+#include "dde/sameusercheck.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -63,8 +64,7 @@ private:
         DdeTransactionType type;
     };
     QHash<std::uint64_t, Pending> m_pending;
-    /// Unique names are never reused while the bus runs, so a verdict stays true for its sender.
-    QHash<QString, bool> m_sameUser;
+    SameUserCheck m_sameUser;
 };
 
 } // namespace packhound

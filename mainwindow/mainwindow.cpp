@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "cataloguemodel/cataloguemodel.h"
 #include "cataloguemodel/searchresultsmodel.h"
+#include "control/controlservice.h"
 #include "mainwindow/activitylog.h"
 #include "mainwindow/bottree.h"
 #include "mainwindow/busyindicator.h"
@@ -103,6 +104,8 @@ MainWindow::~MainWindow() {
     if (m_settings)
         m_settings->save();
     m_tickTimer.stop();
+    // Scripts reach the session and the search; it goes before them.
+    m_control.reset();
     if (m_presenter)
         m_presenter->clearBots();
     m_started = false;
@@ -288,6 +291,7 @@ void MainWindow::start() {
         m_tickTimer.start(m_options.tickMs);
     // The ready line comes first in the log; what start-up found follows it.
     appendLog("Packhound is ready for action!\r\n");
+    publishControl();
     for (const Settings::Bounded& value : bounded)
         appendLog("The stored \"" + value.key.toStdString() + "\" of " + std::to_string(value.stored) +
                   " cannot be used as it is; " + std::to_string(value.used) + " is used instead.\r\n");
@@ -325,6 +329,25 @@ void MainWindow::start() {
         restoreGeometry(geometry);
     m_panes->restoreState(windowStore().value(kPanesKey).toByteArray());
     m_started = true;
+}
+
+void MainWindow::publishControl() {
+    // The search's index follows the tree's publications: what came since the last one is
+    // published first, so that a script finds what the catalogue holds now.
+    m_control = std::make_unique<ControlService>(*m_session, [this](const SearchQuery& query) {
+        m_model->publishNow();
+        return m_search->results().offerIndex().search(query);
+    });
+    switch (m_control->publish()) {
+    case ControlService::Publication::Published:
+        break;
+    case ControlService::Publication::NameTaken:
+        appendLog("Another Packhound answers scripts in this session; this one does not.\r\n");
+        break;
+    case ControlService::Publication::NoBus:
+        appendLog("Scripts cannot reach Packhound: there is no session bus.\r\n");
+        break;
+    }
 }
 
 QSettings MainWindow::windowStore() const {
@@ -408,6 +431,8 @@ void MainWindow::interrupt() {
 }
 
 void MainWindow::finish() {
+    // Scripts see Packhound gone as soon as it goes; none acts on what it is tidying up.
+    m_control.reset();
     m_session->leaveClient();
     if (m_started) {
         windowStore().setValue(kGeometryKey, saveGeometry());

@@ -27,6 +27,7 @@ class BotTreePresenter;
 class BusyIndicator;
 class Catalogue;
 class CatalogueModel;
+class ControlService;
 class IrcClient;
 class Joining;
 class Pack;
@@ -128,6 +129,8 @@ private:
     /// Opens the bot of a line, selects the line and scrolls to it.
     void showInTree(const Pack& line);
     WindowLayout::Controls currentLayout() const;
+    /// Lets scripts reach the session and the search over the session bus.
+    void publishControl();
     /// The settings file, for what the window keeps of itself beside the preferences.
     QSettings windowStore() const;
 
@@ -170,6 +173,8 @@ private:
     std::unique_ptr<BotTreePresenter> m_presenter;
     std::unique_ptr<Requests> m_requests;
     std::unique_ptr<Joining> m_joining;
+    /// The control interface for scripts, from start() until the exit.
+    std::unique_ptr<ControlService> m_control;
 
     QTimer m_tickTimer;
     WindowLayout m_layout;

@@ -30,13 +30,7 @@ class SearchTest : public WindowFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        MainWindowOptions options = windowOptions();
-        options.makeClient = [this](const Settings&, IrcClient::Log, ClientTimeouts) {
-            auto fake = std::make_unique<FakeIrcClient>();
-            client = fake.get();
-            return fake;
-        };
-        window = std::make_unique<MainWindow>(options);
+        window = std::make_unique<MainWindow>(windowOptions(client));
         window->start();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

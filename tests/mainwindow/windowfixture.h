@@ -4,6 +4,7 @@
 // scripted prompter, time from the test's clock and ticks driven by hand.
 
 #include "mainwindow/mainwindow.h"
+#include "tests/support/fakeircclient.h"
 #include "tests/support/scriptedprompter.h"
 #include "widgets/controlid.h"
 
@@ -40,6 +41,17 @@ protected:
         options.catalogueStore = catalogueStore;
         if (!systemClock)
             options.clock = [this] { return clock; };
+        return options;
+    }
+
+    /// The same with a fake IRC client that the test plays, put in `fake` once the window starts.
+    MainWindowOptions windowOptions(FakeIrcClient*& fake, int tickMs = 0) {
+        MainWindowOptions options = windowOptions(tickMs);
+        options.makeClient = [&fake](const Settings&, IrcClient::Log, ClientTimeouts) {
+            auto client = std::make_unique<FakeIrcClient>();
+            fake = client.get();
+            return client;
+        };
         return options;
     }
 
