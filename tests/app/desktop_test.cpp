@@ -289,8 +289,11 @@ TEST_F(DesktopTest, ASecondPackhoundSaysOneRunsAndLeavesTheFirstsServiceAndCatal
         QFile file(kept);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), list);
-        EXPECT_EQ(QFileInfo(kept).dir().entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("catalogue.pax")});
+        // The running one keeps its requests beside the catalogue; nothing else may be there.
+        QStringList files = QFileInfo(kept).dir().entryList(QDir::Files | QDir::Hidden);
+        files.removeIf(
+            [](const QString& name) { return name.startsWith(QStringLiteral("packhound.sqlite")); });
+        EXPECT_EQ(files, QStringList{QStringLiteral("catalogue.pax")});
 
         packhound.kill();
         packhound.waitForFinished(5000);

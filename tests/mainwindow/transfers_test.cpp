@@ -25,12 +25,13 @@ class TransfersTest : public WindowFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
-        MainWindowOptions options = windowOptions();
-        options.makeClient = [this](const Settings&, IrcClient::Log, ClientTimeouts) {
-            auto fake = std::make_unique<FakeIrcClient>();
-            client = fake.get();
-            return fake;
-        };
+        ASSERT_NO_FATAL_FAILURE(run());
+    }
+    /// Starts a window, in place of the one running, keeping its requests in `requestStore`.
+    void run(const QString& requestStore = QString()) {
+        window.reset();
+        MainWindowOptions options = windowOptions(client);
+        options.requestStore = requestStore;
         window = std::make_unique<MainWindow>(options);
         window->start();
         client->poll();
@@ -153,21 +154,7 @@ TEST_F(TransfersTest, ARefusedRequestMovesToTheCopyTheSearchGroupsWithIt) {
 // was; a finished one stays finished.
 TEST_F(TransfersTest, RequestsComeBackInTheNextRunAndUnfinishedOnesAreSentAgain) {
     const QString store = dir.filePath(QStringLiteral("data/packhound/packhound.sqlite"));
-    const auto run = [&] {
-        window.reset();
-        MainWindowOptions options = windowOptions();
-        options.requestStore = store;
-        options.makeClient = [this](const Settings&, IrcClient::Log, ClientTimeouts) {
-            auto fake = std::make_unique<FakeIrcClient>();
-            client = fake.get();
-            return fake;
-        };
-        window = std::make_unique<MainWindow>(options);
-        window->start();
-        client->poll();
-        view = control<QTreeView>(*window, "transfersView");
-    };
-    run();
+    run(store);
     const std::int64_t queued = engine().get("Alpha|dcc", 5, "Фильм.mkv", ByteRange{1, 2});
     const std::int64_t failed = engine().get("Beta|dcc", 1, "b.zip", std::nullopt);
     engine().tick();
@@ -178,7 +165,7 @@ TEST_F(TransfersTest, RequestsComeBackInTheNextRunAndUnfinishedOnesAreSentAgain)
         "Remove youself at a later time type \"/msg Alpha|dcc xdcc remove\".");
     say("Beta|dcc", "** Invalid Pack Number, Try Again");
 
-    run();
+    run(store);
     ASSERT_EQ(view->model()->rowCount(), 2);
     EXPECT_EQ(cell(0, TransfersModel::File), QStringLiteral("Фильм.mkv"));
     EXPECT_EQ(cell(0, TransfersModel::State), QStringLiteral("waiting"));
