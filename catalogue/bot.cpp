@@ -22,7 +22,8 @@ void renumber(std::vector<Pack*>& siblings, std::size_t from) {
 } // namespace
 
 Bot::Bot(Catalogue& catalogue, std::string_view channel, std::string_view botNick)
-    : nick(botNick), m_catalogue(catalogue), m_marked(channel == kHighlightChannel) {}
+    : nick(botNick), m_catalogue(catalogue), m_marked(channel == kHighlightChannel),
+      m_channel(m_marked ? std::string_view() : channel) {}
 
 Bot::~Bot() = default;
 

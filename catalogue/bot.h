@@ -72,6 +72,8 @@ public:
     void markAsked(std::int64_t when) { m_askedAt = when; }
     bool isExpanded() const { return m_expanded; }
     bool isMarked() const { return m_marked; }
+    /// The channel it was first found on; empty for a bot from an offer list file.
+    const std::string& channel() const { return m_channel; }
     /// Where it stands among the catalogue's bots as shown.
     int row() const { return m_row; }
 
@@ -106,6 +108,7 @@ private:
     std::int64_t m_askedAt = 0;
     bool m_expanded = false;
     bool m_marked = false;
+    std::string m_channel;
     int m_row = 0;
     bool m_answered = false;
     /// Set while the bot has numbered packs it has not shown since they came.

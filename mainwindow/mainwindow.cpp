@@ -273,11 +273,9 @@ void MainWindow::start() {
     beside->setStretchFactor(1, 1);
     m_panes->addWidget(beside);
     // Failover picks among the copies the search's index groups, so both agree on what a copy is.
-    m_session->requests().setLookup(RequestLookup{[this](const Request& request) {
-                                                      return requestCopies(m_search->results().offerIndex(),
-                                                                           m_session->catalogue(), request);
-                                                  },
-                                                  {}});
+    m_session->setCopyFinder([this](const Request& request) {
+        return requestCopies(m_search->results().offerIndex(), m_session->catalogue(), request);
+    });
     m_panes->setStretchFactor(1, 1);
     connect(m_search, &SearchPanel::showInTree, this, &MainWindow::showInTree);
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::Key_Slash)}) {

@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include "catalogue/bot.h"
 #include "catalogue/botnick.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/cataloguehost.h"
@@ -66,7 +67,7 @@ void Session::start(const Settings& settings, CatalogueHost& host, SessionView v
     };
     requestView.log = [this](std::string_view text) { appendLog(text); };
     m_requests = std::make_unique<RequestEngine>(
-        *m_client, [this] { return m_catalogue->now(); }, requestRules(), RequestLookup(),
+        *m_client, [this] { return m_catalogue->now(); }, requestRules(), requestLookup({}),
         std::move(requestView));
     m_events.subscribe(*m_requests);
     m_cycle = std::make_unique<SweepCycle>(*m_catalogue, *m_client, settings, *m_asking,
@@ -85,6 +86,18 @@ void Session::tick() {
     m_cycle->tick();
     m_requests->setRules(requestRules());
     m_requests->tick();
+}
+
+void Session::setCopyFinder(std::function<std::vector<RequestCopy>(const Request&)> copies) {
+    m_requests->setLookup(requestLookup(std::move(copies)));
+}
+
+RequestLookup Session::requestLookup(std::function<std::vector<RequestCopy>(const Request&)> copies) const {
+    // A bot that serves only users on a channel it shares with them means the one it was found on.
+    return RequestLookup{std::move(copies), [this](std::string_view nick) {
+                             const Bot* bot = m_catalogue->find(nick);
+                             return bot != nullptr ? bot->channel() : std::string();
+                         }};
 }
 
 void Session::keepRequests(const QString& path) {

@@ -80,6 +80,8 @@ public:
     /// (unfinished ones wait to be sent again); in memory only when the path is empty. Call it once,
     /// after start().
     void keepRequests(const QString& path);
+    /// Where the request engine finds the other copies of a request's file from now on.
+    void setCopyFinder(std::function<std::vector<RequestCopy>(const Request&)> copies);
     /// The rules the request engine keeps to, from the settings as they are now.
     RequestRules requestRules() const;
 
@@ -111,6 +113,7 @@ private:
     bool m_started = false;
 
     void appendLog(std::string_view text) const;
+    RequestLookup requestLookup(std::function<std::vector<RequestCopy>(const Request&)> copies) const;
 };
 
 } // namespace packhound

@@ -84,6 +84,25 @@ TEST_P(SessionTest, ARequestGoesOutOnATickAndFollowsTheClientsEvents) {
               host.log().end());
 }
 
+// A bot that serves only users on a channel it shares with them, without naming it, has the
+// channel it was found on joined, once, and is asked again.
+TEST_P(SessionTest, ABotThatServesOnlyItsOwnChannelHasTheChannelItWasFoundOnJoined) {
+    start();
+    tick();
+    ASSERT_NE(session.catalogue().find("A|dcc"), nullptr);
+    EXPECT_EQ(session.catalogue().find("A|dcc")->channel(), "#bots");
+    const std::int64_t id = session.requests().get("A|dcc", 4, "a.zip", std::nullopt);
+    tick();
+    client->commands.clear();
+    const std::string refusal = "** XDCC SEND denied, you must be on a known channel to request a pack";
+    session.events().dispatch(makeClientEvent("IRCTEXT", "A|dcc", refusal.c_str(), refusal.size() + 1));
+    EXPECT_EQ(client->commands, std::vector<std::string>{"/join #bots"});
+    tick();
+    EXPECT_EQ(count("/msg A|dcc xdcc send #4"), 1);
+    ASSERT_NE(session.requests().find(id), nullptr);
+    EXPECT_EQ(session.requests().find(id)->state, RequestState::Asked);
+}
+
 // Closing leaves the channels of the join list only when "Part On Quit" asks for it.
 TEST_P(SessionTest, LeavingTheClientPartsTheJoinListWhenAsked) {
     for (const int partOnQuit : {0, 1}) {
