@@ -173,6 +173,13 @@ void PreferencesDialog::createControls() {
     QLabel* linesLabel = label("&Lines per bot", 10, 140, 45, 10);
     m_linesPerBot = edit(LinesPerBotId, 57, 138, 30, 14);
     linesLabel->setBuddy(m_linesPerBot);
+    // Beside it, how requests for files behave.
+    QLabel* transfersLabel = label("&Transfers at once", 90, 140, 65, 10, Qt::AlignRight);
+    m_transfersAtOnce = edit(TransfersAtOnceId, 158, 138, 20, 14);
+    transfersLabel->setBuddy(m_transfersAtOnce);
+    m_failOver = check("Try other bots' copies", FailOverId, 186, 140, 108, 10);
+    m_failOver->setToolTip(QStringLiteral("When a bot refuses or does not answer, a new request moves to "
+                                          "another bot that offers the same file"));
     m_save = button("&Save", SaveId, 299, 138, 50, 14);
     m_cancel = button("Cancel", CancelId, 360, 138, 50, 14);
     m_save->setDefault(true);
@@ -215,6 +222,8 @@ void PreferencesDialog::showRecord() {
     m_nagDelay->setText(QString::number(s.nagDelayMinutes));
     m_nagRetries->setText(QString::number(s.nagRetries));
     m_linesPerBot->setText(QString::number(s.linesPerBot));
+    m_transfersAtOnce->setText(QString::number(s.transfersAtOnce));
+    setTicked(m_failOver, s.failOver);
     fill(m_joinList, s.joinList);
     fill(m_botList, s.botList);
     m_getCommand->setEnabled(s.enableNags == 0);
@@ -235,6 +244,10 @@ void PreferencesDialog::accept() {
     const std::optional<int> linesPerBot =
         checkedNumber(m_linesPerBot, Settings::kMinLinesPerBot, Settings::kMaxLinesPerBot);
     if (!linesPerBot)
+        return;
+    const std::optional<int> transfersAtOnce =
+        checkedNumber(m_transfersAtOnce, 1, Settings::kMaxTransfersAtOnce);
+    if (!transfersAtOnce)
         return;
 
     Settings& s = m_settings;
@@ -257,6 +270,8 @@ void PreferencesDialog::accept() {
     s.nagDelayMinutes = *nagDelay;
     s.nagRetries = *nagRetries;
     s.linesPerBot = *linesPerBot;
+    s.transfersAtOnce = *transfersAtOnce;
+    s.failOver = valueOf(m_failOver);
     s.joinList = itemsOf(m_joinList);
     s.botList = itemsOf(m_botList);
     m_getCommand->setEnabled(s.enableNags == 0);

@@ -48,6 +48,8 @@ public:
         NagRetriesId = 1076,
         NagDelayId = 1077,
         LinesPerBotId = 1090,
+        TransfersAtOnceId = 1091,
+        FailOverId = 1092,
         SaveId = 1,
         CancelId = 2,
     };
@@ -100,6 +102,8 @@ private:
     QLineEdit* m_nagRetries = nullptr;
     QLineEdit* m_nagDelay = nullptr;
     QLineEdit* m_linesPerBot = nullptr;
+    QLineEdit* m_transfersAtOnce = nullptr;
+    QCheckBox* m_failOver = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -114,6 +114,8 @@ RequestRules Session::requestRules() const {
     rules.replyTimeout = std::max<std::int64_t>(m_settings->timeoutInUse(), 1) * 60;
     rules.retryDelay = static_cast<std::int64_t>(m_settings->nagDelayInUse()) * 60;
     rules.getCommand = toAnsi(m_settings->getCommand);
+    rules.maxTransfers = m_settings->transfersAtOnceInUse();
+    rules.failover = m_settings->failsOver();
     return rules;
 }
 

@@ -38,7 +38,7 @@ constexpr int kMaxNagDelayMinutes = kMaxInt / 1000 / 60;
 constexpr QLatin1StringView kGroup = "Preferences"_L1;
 
 // Every key in the order it is read and written.
-constexpr std::array<Key, 19> kKeys{{
+constexpr std::array<Key, 21> kKeys{{
     {"Join List"_L1, &Settings::joinList, "#united #freewarez #warez98"_L1},
     {"Bot List"_L1, &Settings::botList,
      QLatin1StringView(kDefaultBotList.data(), qsizetype(kDefaultBotList.size()))},
@@ -59,6 +59,8 @@ constexpr std::array<Key, 19> kKeys{{
     {"Part On Quit"_L1, &Settings::partOnQuit, "1"_L1},
     {"Unload On Quit"_L1, &Settings::unloadOnQuit, "1"_L1},
     {"Lines Per Bot"_L1, &Settings::linesPerBot, "5000"_L1, Settings::kMinLinesPerBot, kMaxInt},
+    {"Transfers At Once"_L1, &Settings::transfersAtOnce, "2"_L1, 1, kMaxInt},
+    {"Fail Over"_L1, &Settings::failOver, "1"_L1},
 }};
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
@@ -169,6 +171,10 @@ int Settings::nagRetriesInUse() const {
 
 int Settings::linesPerBotInUse() const {
     return inUse(*this, &Settings::linesPerBot);
+}
+
+int Settings::transfersAtOnceInUse() const {
+    return inUse(*this, &Settings::transfersAtOnce);
 }
 
 void Settings::save() {

@@ -71,11 +71,15 @@ public:
     int partOnQuit;
     int unloadOnQuit;
     int linesPerBot;
+    int transfersAtOnce;
+    int failOver;
 
     /// What the Preferences dialog takes for "Lines per bot": at least the 52 lines a bot held in
     /// older versions, and at most a number a bot list can reach without exhausting memory.
     static constexpr int kMinLinesPerBot = 52;
     static constexpr int kMaxLinesPerBot = 100000;
+    /// What the dialog takes for "Transfers at once": requests held at bots at one time.
+    static constexpr int kMaxTransfersAtOnce = 20;
 
     /// The icon set last applied to the tree; not stored.
     int appliedVisual = 0;
@@ -90,6 +94,8 @@ public:
     bool nags() const { return enableNags != 0; }
     bool partsOnQuit() const { return partOnQuit == 1; }
     bool unloadsOnQuit() const { return unloadOnQuit == 1; }
+    /// Whether a new request may move to another bot's copy of its file.
+    bool failsOver() const { return failOver != 0; }
 
     // The numbers as the program uses them: a stored value that would cause a fault is bounded
     // here, and only here, so the user's value stays in the store. A negative time-out would end
@@ -101,6 +107,8 @@ public:
     int nagDelayInUse() const;
     int nagRetriesInUse() const;
     int linesPerBotInUse() const;
+    /// At least one request at a time, or none would ever go out.
+    int transfersAtOnceInUse() const;
 
 private:
     void setDefaults();

@@ -118,6 +118,7 @@ TEST_F(PreferencesTest, OpensWithTheTemplatesControlsShowingTheRecord) {
         {1073, u"Part autojoined channels"_s},
         {1072, u"Unload scripts"_s},
         {1075, u"Enable nagging"_s},
+        {1092, u"Try other bots' copies"_s},
         {1, u"&Save"_s},
         {2, u"Cancel"_s},
     };
@@ -135,7 +136,7 @@ TEST_F(PreferencesTest, OpensWithTheTemplatesControlsShowingTheRecord) {
     EXPECT_EQ(labels, (QStringList{u"Listen &Timeout"_s, u"minutes"_s, u"(0 means never)"_s,
                                    u"On timeout, I should..."_s, u"On exit, I should..."_s, u"&DDE Service"_s,
                                    u"LIST cmd"_s, u"GET cmd"_s, u"Nag Retries"_s, u"Nag delay (minutes)"_s,
-                                   u"&Lines per bot"_s}));
+                                   u"&Lines per bot"_s, u"&Transfers at once"_s}));
 
     EXPECT_EQ(items(1025), (QStringList{u"#Alpha"_s, u"#beta"_s, u"#zeta"_s})) << "sorted, case aside";
     EXPECT_EQ(items(1010), (QStringList{u"-dcc"_s, u"-mp3"_s, u"mp3-"_s, u"|dcc"_s}));
@@ -152,6 +153,8 @@ TEST_F(PreferencesTest, OpensWithTheTemplatesControlsShowingTheRecord) {
     EXPECT_EQ(edit(1077)->text(), u"7"_s);
     EXPECT_EQ(edit(1076)->text(), u"250"_s);
     EXPECT_EQ(edit(1090)->text(), u"5000"_s) << "Lines per bot";
+    EXPECT_EQ(edit(1091)->text(), u"2"_s) << "Transfers at once";
+    EXPECT_TRUE(check(1092)->isChecked()) << "other bots' copies are tried";
     EXPECT_TRUE(edit(1026)->text().isEmpty());
     EXPECT_FALSE(control(1027)->isEnabled());
     EXPECT_FALSE(control(1038)->isEnabled());
@@ -281,6 +284,8 @@ TEST_F(PreferencesTest, SaveCopiesEveryControlIntoTheRecordAndTheStore) {
     type(1077, u"60"_s);
     type(1076, u"0"_s);
     type(1090, u"52"_s);
+    type(1091, u"5"_s);
+    click(1092);
     click(1);
 
     EXPECT_FALSE(dialog->isVisible());
@@ -302,6 +307,8 @@ TEST_F(PreferencesTest, SaveCopiesEveryControlIntoTheRecordAndTheStore) {
     EXPECT_EQ(settings.nagDelayMinutes, 60);
     EXPECT_EQ(settings.nagRetries, 0);
     EXPECT_EQ(settings.linesPerBot, 52);
+    EXPECT_EQ(settings.transfersAtOnce, 5);
+    EXPECT_EQ(settings.failOver, 0);
     EXPECT_EQ(iconReloads, 1) << "Visual changed";
 
     QSettings stored(settings.fileName(), QSettings::IniFormat);
@@ -336,6 +343,8 @@ TEST_F(PreferencesTest, AFailedNumberCheckChangesNothingAndKeepsTheDialogOpenOnT
         {1076, u"99999999999"_s, "Please enter an integer between 0 and 250."},
         {1090, u"51"_s, "Please enter an integer between 52 and 100000.", u"52"_s},
         {1090, u"100001"_s, "Please enter an integer between 52 and 100000.", u"100000"_s},
+        {1091, u"0"_s, "Please enter an integer between 1 and 20."},
+        {1091, u"21"_s, "Please enter an integer between 1 and 20."},
     };
     settings.save();
     const QByteArray before = store();

@@ -21,7 +21,8 @@ QVariantList fields(const Settings& s) {
     return {s.joinList,       s.botList,    s.ddeServer,    s.listCommand, s.getCommand,
             s.timeoutMinutes, s.ircClient,  s.autoJoin,     s.autoAsk,     s.autoExpand,
             s.visual,         s.autoPart,   s.purge,        s.enableNags,  s.nagDelayMinutes,
-            s.nagRetries,     s.partOnQuit, s.unloadOnQuit, s.linesPerBot};
+            s.nagRetries,     s.partOnQuit, s.unloadOnQuit, s.linesPerBot, s.transfersAtOnce,
+            s.failOver};
 }
 
 const QVariantList kDefaults = {
@@ -44,6 +45,8 @@ const QVariantList kDefaults = {
     1,                                                         // Part On Quit
     1,                                                         // Unload On Quit
     5000,                                                      // Lines Per Bot
+    2,                                                         // Transfers At Once
+    1,                                                         // Fail Over
 };
 
 class SettingsTest : public ::testing::Test {
@@ -148,6 +151,8 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
     written.partOnQuit = 0;
     written.unloadOnQuit = -1;
     written.linesPerBot = 12345;
+    written.transfersAtOnce = 7;
+    written.failOver = 0;
     written.save();
 
     const QList<std::pair<QString, QString>> stored = {
@@ -170,6 +175,8 @@ TEST_F(SettingsTest, EveryKeyRoundTripsThroughTheFile) {
         {u"Part On Quit"_s, u"0"_s},
         {u"Unload On Quit"_s, u"-1"_s},
         {u"Lines Per Bot"_s, u"12345"_s},
+        {u"Transfers At Once"_s, u"7"_s},
+        {u"Fail Over"_s, u"0"_s},
     };
     // Read back from a copy: the store caches the file it wrote, a new path makes it read the disk.
     const QString copy = dir.filePath(u"copy.conf"_s);
@@ -259,6 +266,7 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
         QList<std::pair<int, QVariant>> changed; // index in the field list, value read
         int timeout, nagDelay, nagRetries;       // as used
         int linesPerBot = 5000;                  // as used
+        int transfersAtOnce = 2;                 // as used
     } cases[] = {
         {"Timeout=61\nNag%20Delay=0\nNag%20Retries=-1\n",
          {{u"Nag Delay"_s, 0, 1}, {u"Nag Retries"_s, -1, 0}},
@@ -275,7 +283,9 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
         {"Nag%20Delay=2147483647\n",
          {{u"Nag Delay"_s, 2147483647, 35791}},
          {{14, 2147483647}},
-         10, 35791, 10},
+         10,
+         35791,
+         10},
         {"Timeout=0\nNag%20Delay=1\nNag%20Retries=0\n", {}, {{5, 0}, {14, 1}, {15, 0}}, 0, 1, 0},
         {"Timeout=60\nNag%20Delay=60\nNag%20Retries=250\n", {}, {{5, 60}, {14, 60}, {15, 250}}, 60, 60, 250},
         {"IRC%20Client=3\nAuto%20Join=2\nVisual=7\n", {}, {{6, 3}, {7, 2}, {10, 7}}, 10, 3, 10},
@@ -283,6 +293,9 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
         {"Lines%20Per%20Bot=10\n", {{u"Lines Per Bot"_s, 10, 52}}, {{18, 10}}, 10, 3, 10, 52},
         {"Lines%20Per%20Bot=52\n", {}, {{18, 52}}, 10, 3, 10, 52},
         {"Lines%20Per%20Bot=2000000\n", {}, {{18, 2000000}}, 10, 3, 10, 2000000},
+        // No request would ever go out with none at a time.
+        {"Transfers%20At%20Once=0\n", {{u"Transfers At Once"_s, 0, 1}}, {{19, 0}}, 10, 3, 10, 5000, 1},
+        {"Transfers%20At%20Once=50\n", {}, {{19, 50}}, 10, 3, 10, 5000, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.toStdString());
@@ -296,6 +309,7 @@ TEST_F(SettingsTest, NumbersStayAsStoredAndOnlyUnusableOnesAreBoundedWhereUsed) 
         EXPECT_EQ(s.nagDelayInUse(), c.nagDelay);
         EXPECT_EQ(s.nagRetriesInUse(), c.nagRetries);
         EXPECT_EQ(s.linesPerBotInUse(), c.linesPerBot);
+        EXPECT_EQ(s.transfersAtOnceInUse(), c.transfersAtOnce);
     }
 }
 
