@@ -91,6 +91,11 @@ void TransfersPanel::tryAnotherCopyOfChosen() {
         m_engine.tryAnotherCopy(request->id);
 }
 
+void TransfersPanel::setFailoverOfChosen(bool on) {
+    if (const Request* request = chosen())
+        m_engine.setFailover(request->id, on);
+}
+
 void TransfersPanel::enableActions() {
     const Request* request = chosen();
     m_cancel->setEnabled(request != nullptr && !isFinished(request->state));
@@ -99,13 +104,20 @@ void TransfersPanel::enableActions() {
 }
 
 void TransfersPanel::showMenu(const QPoint& at) {
-    if (chosen() == nullptr)
+    const Request* request = chosen();
+    if (request == nullptr)
         return;
     QMenu menu(this);
     for (QPushButton* button : {m_cancel, m_retry, m_anotherCopy}) {
         QAction* action = menu.addAction(button->text(), button, &QPushButton::click);
         action->setEnabled(button->isEnabled());
     }
+    menu.addSeparator();
+    QAction* failover =
+        menu.addAction(tr("Try other bots' copies"), this, &TransfersPanel::setFailoverOfChosen);
+    failover->setCheckable(true);
+    failover->setChecked(request->failover);
+    failover->setEnabled(!isFinished(request->state));
     menu.exec(m_view->viewport()->mapToGlobal(at));
 }
 

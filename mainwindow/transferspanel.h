@@ -34,6 +34,8 @@ public:
     void cancelChosen();
     void retryChosen();
     void tryAnotherCopyOfChosen();
+    /// Lets the chosen request move to other bots' copies, or keeps it at its bot.
+    void setFailoverOfChosen(bool on);
 
 private:
     const Request* chosen() const;

@@ -134,6 +134,15 @@ TEST_F(TransfersTest, ARefusedRequestMovesToTheCopyTheSearchGroupsWithIt) {
 
     const std::int64_t id = engine().get("Alpha|dcc", 1, "Show.S01E01.mkv", std::nullopt);
     engine().tick();
+    // Kept at its bot by hand, the request ends there; let go again, it moves.
+    window->transfers().choose(id);
+    window->transfers().setFailoverOfChosen(false);
+    say("Alpha|dcc", "** Invalid Pack Number, Try Again");
+    EXPECT_EQ(engine().find(id)->state, RequestState::Failed);
+    window->transfers().setFailoverOfChosen(true);
+    ASSERT_TRUE(engine().retry(id));
+    clock += 2;
+    engine().tick();
     say("Alpha|dcc", "** Invalid Pack Number, Try Again");
     const Request* request = engine().find(id);
     ASSERT_NE(request, nullptr);
