@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, SizeAndPlaceComeBackAfterExit) {
     }
     const QSettings file(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(file.childGroups(), (QStringList{QStringLiteral("Preferences"), QStringLiteral("Window")}));
-    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 19)
+    EXPECT_EQ(file.allKeys().filter(QStringLiteral("Preferences/")).size(), 21)
         << "the window adds no preference";
 
     const auto again = startWindow();
